@@ -1,0 +1,12 @@
+#include "mainwindow/BUExecute.h"
+
+#include "platform/shell/Launcher.h"
+
+void TBUExecute::exec(const QString& FileName, const QString& Parameters, const QString& Directory) {
+    Launcher().Open(FileName, Parameters, Directory);
+}
+
+void TBUExecute::ExecuteAndWait(const QString& CommandLine, int ShowWindow) {
+    Q_UNUSED(ShowWindow);
+    Launcher().RunAndWait(CommandLine);
+}

@@ -1,0 +1,44 @@
+#include "platform/runtime/Application.h"
+
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Threads.h"
+
+#include <QDebug>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+void ProcessMessages() {
+    static thread_local int depth = 0;
+    if (depth > 0)
+        return;
+    ++depth;
+    ServePendingCalls();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    --depth;
+}
+
+void HandleException(std::exception_ptr error) {
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    qWarning().noquote() << "Unhandled exception:" << text;
+    try {
+        ShowException(text);
+    } catch (...) {
+        qWarning("The exception box itself failed");
+    }
+}

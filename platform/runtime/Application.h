@@ -1,0 +1,21 @@
+#pragma once
+// The application object of the three programs, the message pump for long work in
+// the GUI thread, and the last stop for exceptions that escape an event handler.
+
+#include <QApplication>
+#include <exception>
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    // An exception escaping a handler is shown to the user, not allowed to end the program.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Handles the window messages that are waiting, then returns. A call made while an
+// earlier call is still handling messages returns at once, so handlers that pump
+// messages cannot nest without bound.
+void ProcessMessages();
+
+// Logs the exception and shows its message in a box.
+void HandleException(std::exception_ptr error);

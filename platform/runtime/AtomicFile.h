@@ -1,0 +1,35 @@
+#pragma once
+// Files written whole or not at all: the data goes to a temporary file beside the
+// target, is flushed to the disk, and only then replaces the target by a rename. A
+// failure anywhere leaves the old file as it was.
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <functional>
+
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const QString& path);
+    ~TAtomicFile(); // abandons the write unless Commit succeeded
+
+    bool Open();
+    bool Write(const QByteArray& data);
+    bool Write(const char* data, qint64 size);
+    // Flushes, syncs and renames over the target. False when any step failed.
+    bool Commit();
+    QString ErrorString() const { return FError; }
+
+private:
+    QSaveFile FFile;
+    QString FPath;
+    QString FError;
+    bool FFailed = false;
+};
+
+// Writes the whole file atomically; false (and the old file untouched) on failure.
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// Tests: when the hook answers true for a path, the write to it fails before the rename,
+// as a full disk would make it.
+void SetAtomicFileFault(std::function<bool(const QString& path)> fault);

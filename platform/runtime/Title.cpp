@@ -1,0 +1,49 @@
+#include "platform/runtime/Title.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <mutex>
+
+namespace {
+std::mutex gMutex;
+QString gTitle;
+std::function<void(const QString&)> gListener;
+} // namespace
+
+QString ApplicationTitle() {
+    std::lock_guard lock(gMutex);
+    return gTitle;
+}
+
+void SetApplicationTitle(const QString& title) {
+    {
+        std::lock_guard lock(gMutex);
+        if (gTitle == title)
+            return;
+        gTitle = title;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Shown asynchronously: a worker must not wait for the window system to set a title.
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            QString t = ApplicationTitle();
+            if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                QGuiApplication::setApplicationDisplayName(t);
+            std::function<void(const QString&)> listener;
+            {
+                std::lock_guard lock(gMutex);
+                listener = gListener;
+            }
+            if (listener)
+                listener(t);
+        },
+        Qt::QueuedConnection);
+}
+
+void SetApplicationTitleListener(std::function<void(const QString&)> listener) {
+    std::lock_guard lock(gMutex);
+    gListener = std::move(listener);
+}

@@ -1,0 +1,130 @@
+#include "platform/runtime/Application.h"
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Modal.h"
+#include "platform/runtime/Threads.h"
+#include "support/Gui.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+class TRefusingWindow : public QWidget {
+public:
+    bool Refuse = true;
+    int CloseRequests = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        ++CloseRequests;
+        if (Refuse)
+            e->ignore();
+        else
+            e->accept();
+    }
+};
+} // namespace
+
+TEST(Modal, SurvivesHideAndShowAndEndsOnClose) {
+    TRefusingWindow w;
+    QStringList steps;
+    QTimer::singleShot(0, &w, [&] {
+        w.hide();
+        steps << "hidden";
+        QTimer::singleShot(0, &w, [&] {
+            w.show();
+            steps << "shown";
+            w.close(); // refused: still modal
+            QTimer::singleShot(0, &w, [&] {
+                steps << "refused";
+                w.Refuse = false;
+                w.hide();
+                SetModalResult(&w, mrOk); // closes while hidden
+            });
+        });
+    });
+    int result = ShowModal(&w);
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(steps, (QStringList{"hidden", "shown", "refused"}));
+    EXPECT_EQ(w.CloseRequests, 2);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(Modal, ClosingWithoutAResultIsCancel) {
+    QWidget w;
+    QTimer::singleShot(0, &w, [&] { w.close(); });
+    EXPECT_EQ(ShowModal(&w), mrCancel);
+}
+
+TEST(Dialogs, ScriptedAnswersAreRecordedFromAnyThread) {
+    TScriptedDialogs dialogs;
+    dialogs.Answer(mrYes);
+    dialogs.Answer(IDNO);
+    dialogs.AnswerFiles({"/tmp/a.mp3", "/tmp/b.mp3"});
+    dialogs.Answer(mrOk);
+
+    EXPECT_EQ(MessageDlg("Eject the disc?", mtConfirmation, mbYes | mbNo), mrYes);
+    EXPECT_EQ(MessageBox("Overwrite?", "Question", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(OpenFileDialog("Add files", "MP3|*.mp3", {}, true), (QStringList{"/tmp/a.mp3", "/tmp/b.mp3"}));
+    std::thread worker([] { ShowMessage("From a worker"); });
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.Shown().size() == 4; }));
+    worker.join();
+
+    auto shown = dialogs.Shown();
+    EXPECT_EQ(shown[0].Kind, TDialogRequest::MessageDlg);
+    EXPECT_EQ(shown[0].Type, mtConfirmation);
+    EXPECT_EQ(shown[1].Caption, "Question");
+    EXPECT_EQ(shown[1].Buttons, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_TRUE(shown[2].Multi);
+    EXPECT_EQ(dialogs.Texts(), (QStringList{"Eject the disc?", "Overwrite?", "Add files", "From a worker"}));
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+TEST(Dialogs, AnUnscriptedBoxFailsAtOnce) {
+    TScriptedDialogs dialogs;
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(result = MessageDlg("Nobody answers", mtWarning, mbOK), "Unscripted dialog");
+    EXPECT_EQ(result, mrCancel);
+    QString file = "x";
+    EXPECT_NONFATAL_FAILURE(file = SaveFileDialog("Save", "WAV|*.wav"), "Unscripted dialog");
+    EXPECT_TRUE(file.isEmpty());
+}
+
+TEST(Dialogs, FiltersBecomeQtFilters) {
+    EXPECT_EQ(QtFileFilter("MP3 Files|*.mp3|All Files|*.*"), "MP3 Files (*.mp3);;All Files (*.*)");
+    EXPECT_EQ(QtFileFilter("Audio (*.wav;*.mp3)|*.wav;*.mp3"), "Audio (*.wav;*.mp3) (*.wav *.mp3)");
+    EXPECT_EQ(QtFileFilter("Cue (*.cue)|*.cue"), "Cue (*.cue)");
+}
+
+TEST(Application, AnExceptionInAHandlerIsShownOnceAndTheProgramGoesOn) {
+    TScriptedDialogs dialogs;
+    dialogs.Answer(mrOk);
+    bool after = false;
+    QTimer::singleShot(0, [] { throw std::runtime_error("boom"); });
+    QTimer::singleShot(0, [&] { after = true; });
+    ASSERT_TRUE(WaitUntil([&] { return after; }));
+    ASSERT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Shown()[0].Kind, TDialogRequest::Exception);
+    EXPECT_EQ(dialogs.Shown()[0].Text, "boom");
+}
+
+TEST(Application, ProcessMessagesDoesNotNest) {
+    QStringList order;
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            order << "A start";
+            ProcessMessages(); // already pumping: returns at once
+            order << "A end";
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&context, [&] { order << "B"; }, Qt::QueuedConnection);
+    ProcessMessages();
+    EXPECT_EQ(order, (QStringList{"A start", "A end", "B"}));
+}

@@ -1,0 +1,82 @@
+#include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Registry.h"
+#include "platform/runtime/TextCodec.h"
+#include "platform/runtime/Title.h"
+#include "support/FakeSleeper.h"
+#include "support/Gui.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("globalhex.gex");
+    ASSERT_TRUE(WriteFileAtomically(path, "first"));
+    EXPECT_EQ(ReadAll(path), "first");
+    ASSERT_TRUE(WriteFileAtomically(path, "second"));
+    EXPECT_EQ(ReadAll(path), "second");
+
+    SetAtomicFileFault([&](const QString& p) { return p == path; });
+    QString error;
+    EXPECT_FALSE(WriteFileAtomically(path, QByteArray(100000, 'x'), &error));
+    SetAtomicFileFault(nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(path), "second");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"globalhex.gex"}); // no temporary left
+
+    EXPECT_FALSE(WriteFileAtomically(dir.filePath("missing/folder/file"), "x"));
+}
+
+TEST(Clock, TheFakeSleeperRunsLongWaitsAtOnce) {
+    TFakeSleeper fake;
+    std::uint64_t start = GetTickCount64();
+    for (int i = 0; i < 3000; ++i)
+        Sleep(100);
+    Sleep(250);
+    EXPECT_EQ(GetTickCount64() - start, 300250u);
+    EXPECT_EQ(fake.SleepsOf(100), 3000u);
+    EXPECT_EQ(fake.SleepsOf(250), 1u);
+}
+
+TEST(Registry, KeysAndValuesPersist) {
+    {
+        TRegistry reg;
+        reg.RootKey = HKEY_LOCAL_MACHINE;
+        EXPECT_FALSE(reg.OpenKey("\\Software\\TarnwickTest\\Missing", false));
+        ASSERT_TRUE(reg.OpenKey("\\Software\\TarnwickTest", true));
+        reg.WriteString("CurrentUser", "guest");
+        reg.WriteInteger("Count", 42);
+        ASSERT_TRUE(reg.OpenKey("guest\\Shared", true)); // relative to the open key
+        reg.WriteString("/music", "1");
+        reg.CloseKey();
+    }
+    TRegistry reg;
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\TarnwickTest", false));
+    EXPECT_EQ(reg.ReadString("CurrentUser"), "guest");
+    EXPECT_EQ(reg.ReadInteger("Count"), 42);
+    EXPECT_EQ(reg.ReadInteger("Absent"), 0);
+    EXPECT_TRUE(reg.OpenKey("\\Software\\TarnwickTest\\guest\\Shared", false));
+    EXPECT_EQ(reg.GetValueNames(), QStringList{"/music"});
+    reg.RootKey = HKEY_CURRENT_USER;
+    EXPECT_FALSE(reg.OpenKey("\\Software\\TarnwickTest", false)); // roots are apart
+    QFile::remove(TRegistry::FileName());
+}
+
+TEST(TextCodec, Utf8ElseWindows1252) {
+    EXPECT_EQ(DecodeText("Caf\xc3\xa9"), QString::fromUtf8("Café"));
+    EXPECT_EQ(DecodeText("Caf\xe9 \x80 \x93x\x94"), QString::fromUtf8("Café € “x”"));
+    EXPECT_EQ(DecodeText(""), "");
+}
+
+TEST(Title, IsReadBackAndReachesTheListenerInTheGuiThread) {
+    QString seen;
+    SetApplicationTitleListener([&](const QString& t) { seen = t; });
+    std::thread([] { SetApplicationTitle("Burn [42%]"); }).join();
+    EXPECT_EQ(ApplicationTitle(), "Burn [42%]");
+    EXPECT_TRUE(WaitUntil([&] { return seen == "Burn [42%]"; }));
+    SetApplicationTitleListener(nullptr);
+}

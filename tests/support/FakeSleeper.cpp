@@ -1,0 +1,34 @@
+#include "support/FakeSleeper.h"
+
+namespace {
+int Slot(unsigned ms) { return ms == 10 ? 0 : ms == 100 ? 1 : ms == 250 ? 2 : 3; }
+} // namespace
+
+TFakeSleeper::TFakeSleeper() : FPrevious(&Sleeper()) { SetSleeper(this); }
+
+TFakeSleeper::~TFakeSleeper() { SetSleeper(FPrevious); }
+
+void TFakeSleeper::Sleep(unsigned milliseconds) {
+    FNow += milliseconds;
+    ++FSleeps;
+    FSlept += milliseconds;
+    {
+        std::lock_guard lock(FMutex);
+        ++FCounts[Slot(milliseconds)];
+    }
+    if (OnSleep)
+        OnSleep(milliseconds);
+}
+
+std::uint64_t TFakeSleeper::SleepsOf(unsigned milliseconds) const {
+    std::lock_guard lock(FMutex);
+    return Slot(milliseconds) == 3 ? 0 : FCounts[Slot(milliseconds)];
+}
+
+void TFakeSleeper::Reset() {
+    FSleeps = 0;
+    FSlept = 0;
+    std::lock_guard lock(FMutex);
+    for (auto& c : FCounts)
+        c = 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A virtual clock: Sleep advances it at once, so retry loops of minutes run in
+// microseconds. Installs itself for its lifetime.
+
+#include "platform/runtime/Clock.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class TFakeSleeper : public TSleeper {
+public:
+    TFakeSleeper();
+    ~TFakeSleeper() override;
+    void Sleep(unsigned milliseconds) override;
+    std::uint64_t TickCount() override { return FNow; }
+
+    std::uint64_t Sleeps() const { return FSleeps; }
+    std::uint64_t SleptMs() const { return FSlept; }
+    // How often Sleep was called with this many milliseconds.
+    std::uint64_t SleepsOf(unsigned milliseconds) const;
+    void Reset();
+    // Called on every sleep (from the sleeping thread), e.g. to change a device's state.
+    std::function<void(unsigned)> OnSleep;
+
+private:
+    std::atomic<std::uint64_t> FNow{1000000}, FSleeps{0}, FSlept{0};
+    mutable std::mutex FMutex;
+    std::uint64_t FCounts[4] = {}; // 10, 100, 250, other
+    TSleeper* FPrevious;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Driving windows the way a user does: find a component by its name, click it, type
+// into it, and wait for something to happen (never by sleeping a fixed time).
+
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "support/QtPrinters.h"
+
+// Waits, serving events and workers' synchronous calls, until the condition holds or
+// the deadline passes. Returns the condition's last value.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// The child of root with that object name (root itself when it has the name), or nullptr.
+template <class T = QWidget> T* Find(QObject* root, const QString& name) {
+    if (root->objectName() == name)
+        if (T* self = qobject_cast<T*>(root))
+            return self;
+    return root->findChild<T*>(name);
+}
+
+// Finds the component; a missing component fails the test.
+template <class T = QWidget> T* Get(QObject* root, const QString& name) {
+    T* w = Find<T>(root, name);
+    EXPECT_NE(w, nullptr) << "no component named " << name.toStdString();
+    return w;
+}
+
+// Clicks a button (or any widget, with the mouse at its centre).
+void Click(QObject* root, const QString& name);
+// Replaces the text of a line edit, combo box or spin box as typing would.
+void TypeInto(QObject* root, const QString& name, const QString& text);
+// Triggers the menu item or action with that name.
+void Trigger(QObject* root, const QString& name);

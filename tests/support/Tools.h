@@ -1,0 +1,28 @@
+#pragma once
+// Outside tools as test oracles and fixture makers (sox, lame, mpg123, cd-info, ...).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "support/QtPrinters.h"
+
+struct TToolResult {
+    int ExitCode = -1; // -1 when the tool could not be started
+    QByteArray Out;
+    QByteArray Err;
+};
+
+// Runs a tool to its end (at most timeoutMs) with standard input closed.
+TToolResult RunTool(const QString& program, const QStringList& args, int timeoutMs = 120000);
+bool HaveTool(const QString& program);
+
+// A sine tone as a WAV file made by sox: 16-bit PCM.
+void MakeTone(const QString& wavPath, double seconds, int rate = 44100, int channels = 2,
+              double frequency = 440.0);
+// An MP3 made by lame from such a tone; extra lame options may follow.
+void MakeMp3(const QString& mp3Path, double seconds, int rate = 44100, int channels = 2,
+             const QStringList& lameOptions = {});
+
+// Reads a whole file; empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
