@@ -1,0 +1,129 @@
+// Throughput of the sector codec on one core: building scrambled Mode 1 sectors (what a raw
+// disc-at-once burn does for every data sector) and checking Mode 1 sectors (what track
+// verification does), each beside the reference encoder doing the same work, with the ratio
+// printed at the end. Bytes are counted as 2,352-byte raw sectors.
+
+#include "engine/sectors/Calculations.h"
+#include "engine/sectors/EdcEcc.h"
+#include "engine/sectors/Scramble.h"
+#include "platform/emudrive/Ecma130.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int Sectors = 64;
+
+std::vector<std::uint8_t> UserData() {
+    std::vector<std::uint8_t> user(std::size_t(Sectors) * Mode1SectorSize);
+    std::mt19937 random(7);
+    for (std::uint8_t& b : user)
+        b = std::uint8_t(random());
+    return user;
+}
+
+std::vector<std::uint8_t> ReferenceSectors(bool scrambled) {
+    std::vector<std::uint8_t> user = UserData(), sectors(std::size_t(Sectors) * RawSectorSize);
+    for (int i = 0; i < Sectors; ++i) {
+        std::uint8_t* sector = sectors.data() + std::size_t(i) * RawSectorSize;
+        Ecma130::EncodeSector(sector, i, Ecma130::TSectorKind::Mode1,
+                              user.data() + std::size_t(i) * Mode1SectorSize);
+        if (scrambled)
+            Ecma130::Scramble(sector);
+    }
+    return sectors;
+}
+
+void SetBytes(benchmark::State& state) {
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * Sectors * RawSectorSize);
+}
+
+void BM_Mode1Encode(benchmark::State& state) {
+    std::vector<std::uint8_t> user = UserData(), sectors(std::size_t(Sectors) * RawSectorSize);
+    for (auto _ : state)
+        for (int i = 0; i < Sectors; ++i) {
+            std::uint8_t* sector = sectors.data() + std::size_t(i) * RawSectorSize;
+            std::memcpy(sector + 16, user.data() + std::size_t(i) * Mode1SectorSize, Mode1SectorSize);
+            EncodeMode1Sector(sector, i);
+            ScrambleSector(sector);
+            benchmark::DoNotOptimize(sector);
+        }
+    if (sectors != ReferenceSectors(true))
+        state.SkipWithError("the sectors differ from the reference encoder's");
+    SetBytes(state);
+}
+
+void BM_Mode1EncodeReference(benchmark::State& state) {
+    std::vector<std::uint8_t> user = UserData(), sectors(std::size_t(Sectors) * RawSectorSize);
+    for (auto _ : state)
+        for (int i = 0; i < Sectors; ++i) {
+            std::uint8_t* sector = sectors.data() + std::size_t(i) * RawSectorSize;
+            Ecma130::EncodeSector(sector, i, Ecma130::TSectorKind::Mode1,
+                                  user.data() + std::size_t(i) * Mode1SectorSize);
+            Ecma130::Scramble(sector);
+            benchmark::DoNotOptimize(sector);
+        }
+    SetBytes(state);
+}
+
+void BM_Mode1Check(benchmark::State& state) {
+    std::vector<std::uint8_t> sectors = ReferenceSectors(false);
+    QStringList memo;
+    for (auto _ : state)
+        for (int i = 0; i < Sectors; ++i)
+            benchmark::DoNotOptimize(
+                CheckMode1Sector(sectors.data() + std::size_t(i) * RawSectorSize, i, memo));
+    if (!memo.isEmpty())
+        state.SkipWithError("a valid sector was reported faulty");
+    SetBytes(state);
+}
+
+void BM_Mode1CheckReference(benchmark::State& state) {
+    std::vector<std::uint8_t> sectors = ReferenceSectors(false);
+    for (auto _ : state)
+        for (int i = 0; i < Sectors; ++i)
+            benchmark::DoNotOptimize(
+                Ecma130::CheckSector(sectors.data() + std::size_t(i) * RawSectorSize, i));
+    SetBytes(state);
+}
+
+BENCHMARK(BM_Mode1Encode);
+BENCHMARK(BM_Mode1EncodeReference);
+BENCHMARK(BM_Mode1Check);
+BENCHMARK(BM_Mode1CheckReference);
+
+// The console report, keeping each run's throughput for the ratios.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> BytesPerSecond;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.counters.count("bytes_per_second"))
+                BytesPerSecond[run.benchmark_name()] = run.counters.at("bytes_per_second");
+    }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* name : {"BM_Mode1Encode", "BM_Mode1Check"}) {
+        std::string ours = name, reference = ours + "Reference";
+        if (!reporter.BytesPerSecond.count(ours) || !reporter.BytesPerSecond.count(reference))
+            continue;
+        double a = reporter.BytesPerSecond[ours], b = reporter.BytesPerSecond[reference];
+        std::printf("%s: %.0f MB/s, %.1f times the reference encoder (%.0f MB/s)\n", name, a / 1e6, a / b,
+                    b / 1e6);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
