@@ -1,5 +1,6 @@
 #include "engine/scsi/MMC.h"
 
+#include "engine/sectors/Calculations.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Dialogs.h"
 
@@ -26,12 +27,6 @@ std::uint16_t Get16(const std::uint8_t* at) {
 
 std::uint32_t Get32(const std::uint8_t* at) {
     return std::uint32_t(Get16(at)) << 16 | Get16(at + 2);
-}
-
-// A minute:second:frame address as a block address; minutes of 90 and above lie before 0.
-std::int32_t MSFAddress(const std::uint8_t* msf) {
-    std::int32_t frames = msf[0] * 4500 + msf[1] * 75 + msf[2];
-    return msf[0] < 90 ? frames - 150 : frames - 450150;
 }
 
 struct TCommand {
@@ -157,8 +152,8 @@ Byte ReadDiscInformation(Byte HostAdapter, Byte Target, TDiscInformation& Info) 
     Info.DiscBarCodeValid = (answer[7] >> 6) & 1;
     Info.UnrestrictedUse = (answer[7] >> 5) & 1;
     Info.DiscIdentification = Get32(answer + 12);
-    Info.LastSessionLeadInStart = MSFAddress(answer + 17);
-    Info.LastPossibleLeadOutStart = MSFAddress(answer + 21);
+    Info.LastSessionLeadInStart = MSFToLBA(answer[17], answer[18], answer[19]);
+    Info.LastPossibleLeadOutStart = MSFToLBA(answer[21], answer[22], answer[23]);
     return 0;
 }
 
@@ -326,15 +321,17 @@ Byte CloseSession(Byte HostAdapter, Byte Target, TSCSIStatus& Status) {
 }
 
 Byte WritePacket10(Byte HostAdapter, Byte Target, const TPacket& Packet, TSCSIStatus& Status) {
-    TCommand command = WithData(HostAdapter, Target, 0x2A, 10, SRB_DIR_OUT, Packet.Data, Packet.Length);
+    TCommand command =
+        WithData(HostAdapter, Target, 0x2A, 10, SRB_DIR_OUT, Packet.Data, std::uint32_t(Packet.Length));
     Put32(command.Cdb + 2, std::uint32_t(Packet.LBA));
-    Put16(command.Cdb + 7, Packet.Sectors);
+    Put16(command.Cdb + 7, std::uint32_t(Packet.Sectors));
     return Send(command, Status, 1);
 }
 
 Byte WritePacket12(Byte HostAdapter, Byte Target, const TPacket& Packet, TSCSIStatus& Status) {
-    TCommand command = WithData(HostAdapter, Target, 0xAA, 12, SRB_DIR_OUT, Packet.Data, Packet.Length);
+    TCommand command =
+        WithData(HostAdapter, Target, 0xAA, 12, SRB_DIR_OUT, Packet.Data, std::uint32_t(Packet.Length));
     Put32(command.Cdb + 2, std::uint32_t(Packet.LBA));
-    Put32(command.Cdb + 6, Packet.Sectors);
+    Put32(command.Cdb + 6, std::uint32_t(Packet.Sectors));
     return Send(command, Status, 1);
 }

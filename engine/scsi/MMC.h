@@ -5,7 +5,7 @@
 // keep no state and may be called from any thread; the ASPI layer carries one request
 // at a time.
 
-#include "engine/burn/Packet.h"
+#include "engine/burn/Cache.h"
 #include "engine/scsi/DriveData.h"
 #include "engine/scsi/SCSIRequest.h"
 
