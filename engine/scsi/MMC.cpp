@@ -320,18 +320,26 @@ Byte CloseSession(Byte HostAdapter, Byte Target, TSCSIStatus& Status) {
     return Send(command, Status, 3);
 }
 
-Byte WritePacket10(Byte HostAdapter, Byte Target, const TPacket& Packet, TSCSIStatus& Status) {
-    TCommand command =
-        WithData(HostAdapter, Target, 0x2A, 10, SRB_DIR_OUT, Packet.Data, std::uint32_t(Packet.Length));
+namespace {
+
+// WRITE(10) or WRITE(12) of one packet, straight from the packet's own buffer.
+TCommand WriteCommand(Byte HostAdapter, Byte Target, Byte Opcode, Byte CdbLength, const TPacket& Packet) {
+    TCommand command = WithData(HostAdapter, Target, Opcode, CdbLength, SRB_DIR_OUT, Packet.Data,
+                                std::uint32_t(Packet.Length));
     Put32(command.Cdb + 2, std::uint32_t(Packet.LBA));
+    return command;
+}
+
+} // namespace
+
+Byte WritePacket10(Byte HostAdapter, Byte Target, const TPacket& Packet, TSCSIStatus& Status) {
+    TCommand command = WriteCommand(HostAdapter, Target, 0x2A, 10, Packet);
     Put16(command.Cdb + 7, std::uint32_t(Packet.Sectors));
     return Send(command, Status, 1);
 }
 
 Byte WritePacket12(Byte HostAdapter, Byte Target, const TPacket& Packet, TSCSIStatus& Status) {
-    TCommand command =
-        WithData(HostAdapter, Target, 0xAA, 12, SRB_DIR_OUT, Packet.Data, std::uint32_t(Packet.Length));
-    Put32(command.Cdb + 2, std::uint32_t(Packet.LBA));
+    TCommand command = WriteCommand(HostAdapter, Target, 0xAA, 12, Packet);
     Put32(command.Cdb + 6, std::uint32_t(Packet.Sectors));
     return Send(command, Status, 1);
 }
