@@ -1,5 +1,6 @@
 #include "platform/aspi/Aspi.h"
 
+#include "platform/aspi/EmulatedBus.h"
 #include "platform/aspi/SgIoBus.h"
 
 #include <algorithm>
@@ -115,5 +116,10 @@ std::vector<std::unique_ptr<TScsiBus>> OpenScsiBuses() {
     auto sg = std::make_unique<TSgIoBus>();
     if (sg->AdapterCount() > 0)
         buses.push_back(std::move(sg));
+    QString error;
+    if (auto emulated = TEmulatedBus::FromEnvironment(&error))
+        buses.push_back(std::move(emulated));
+    else if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
     return buses;
 }
