@@ -55,14 +55,17 @@ int QPosition(int word, int i) {
 constexpr TCode PCode{86, 26, PPosition};
 constexpr TCode QCode{52, 45, QPosition};
 
+// S0 = sum V_i and S1 = sum alpha^(n-1-i) V_i over the first `symbols` symbols (the others
+// taken as zero), S1 by Horner's rule.
 void Syndromes(const std::uint8_t* sector, const TCode& code, int word, int symbols, std::uint8_t& s0,
                std::uint8_t& s1) {
     s0 = s1 = 0;
     for (int i = 0; i < symbols; ++i) {
         const std::uint8_t v = sector[code.Position(word, i)];
         s0 ^= v;
-        s1 ^= GfMul(GfPow(2, code.Length - 1 - i), v);
+        s1 = GfMul(s1, 2) ^ v;
     }
+    s1 = GfMul(s1, GfPow(2, code.Length - symbols));
 }
 
 void Encode(std::uint8_t* sector, const TCode& code) {

@@ -1,0 +1,28 @@
+#pragma once
+// Discs for the emulated drive's tests: CUE/BIN images made from an ISO 9660 file system
+// (by genisoimage) and generated audio, and recordable discs in given states.
+
+#include "platform/emudrive/Disc.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// An ISO 9660 image of a few files, made by genisoimage in dir.
+QByteArray MakeIso(const QString& dir);
+// Audio samples that differ from sector to sector.
+QByteArray MakeAudio(int sectors, int seed);
+
+struct TMixedImage {
+    QString Cue;
+    QByteArray Iso;   // track 1, Mode 1 user data
+    QByteArray Audio; // tracks 2 and 3 with track 2's pregap, from the end of track 1 on
+    int DataSectors = 0;
+};
+// Track 1 Mode 1 (the ISO) and two audio tracks, the second with a 2-second INDEX 00, in one
+// raw BIN; or, with xa, track 1 as Mode 2 form 1.
+TMixedImage MakeMixedImage(const QString& dir, bool xa = false);
+
+// A recordable disc with a first session of one data track of `sectors` blocks, written
+// (not closed), closed appendable, or closed for good.
+std::unique_ptr<TDisc> MakeRecordedDisc(TDiscStatus status, int sectors = 1000);
