@@ -1,0 +1,65 @@
+#pragma once
+// Runs the registered benchmarks and prints how fast ours is against a peer tool
+// measured in the same run: the peer's real time divided by ours (above 1: faster).
+// Register both with ->Apply(PeerTimed), which repeats them and keeps the fastest repetition,
+// so that load from other processes on the machine weighs as little as it can.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class TPeerRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                FSeconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Seconds(const std::string& name) const {
+        auto it = FSeconds.find(name);
+        return it == FSeconds.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> FSeconds;
+};
+
+inline void PeerTimed(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ComputeStatistics(
+            "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->DisplayAggregatesOnly();
+}
+
+// Initializes the benchmark library with the repetitions of ours and the peer's
+// interleaved in random order, so that neither runs in a quieter stretch than the other.
+inline void InitializePeerBenchmark(int argc, char** argv) {
+    static std::vector<std::string> args(argv, argv + argc);
+    static std::vector<char*> pointers;
+    args.insert(args.begin() + 1, "--benchmark_enable_random_interleaving=true");
+    for (std::string& a : args)
+        pointers.push_back(a.data());
+    int count = int(pointers.size());
+    benchmark::Initialize(&count, pointers.data());
+}
+
+// Call after InitializePeerBenchmark; returns the process's exit code.
+inline int RunWithPeerRatio(const std::string& ours, const std::string& peer, double target) {
+    TPeerRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double a = reporter.Seconds(ours), b = reporter.Seconds(peer);
+    if (a <= 0 || b <= 0)
+        return 0; // filtered out
+    std::printf("%s against %s: %.2f times as fast (target %.2f)\n", ours.c_str(), peer.c_str(), b / a,
+                target);
+    return 0;
+}
