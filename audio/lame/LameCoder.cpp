@@ -1,17 +1,17 @@
 #include "audio/lame/LameCoder.h"
 
+#include "audio/wave/MMWaveIO.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/StreamErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <cmath>
 
 namespace {
 
-// Where the PCM of an input lies and what it is. Rate and Channels stay 0 when the
-// input does not say (headerless input, or a WAVE file without a "fmt " chunk).
+// Where the PCM of an input lies and what it is. Rate and Channels stay 0 for
+// headerless input, which the settings describe.
 struct TPcmInput {
     qint64 Offset = 0;
     qint64 Length = 0;
@@ -20,41 +20,26 @@ struct TPcmInput {
 };
 
 // A RIFF/WAVE file ("WAVE" at byte 8) has its PCM in the payload of its "data" chunk,
-// found by walking the chunks after the 12-byte header; any other file is PCM whole.
+// which must be 16-bit PCM (plain or extensible) of one or two channels; any other file
+// is PCM whole.
 TPcmInput ProbeInput(QFile& input) {
     TPcmInput pcm;
-    const qint64 size = input.size();
     const QByteArray head = input.read(44);
     if (head.size() < 12 || head.mid(8, 4) != "WAVE") {
-        pcm.Length = size;
+        pcm.Length = input.size();
         return pcm;
     }
-    qint64 pos = 12;
-    while (pos + 8 <= size) {
-        input.seek(pos);
-        const QByteArray chunk = input.read(8);
-        if (chunk.size() < 8)
-            break;
-        const quint32 length = qFromLittleEndian<quint32>(chunk.constData() + 4);
-        if (chunk.startsWith("fmt ")) {
-            const QByteArray fmt = input.read(16);
-            if (fmt.size() == 16) {
-                const quint16 tag = qFromLittleEndian<quint16>(fmt.constData());
-                const quint16 channels = qFromLittleEndian<quint16>(fmt.constData() + 2);
-                const quint16 bits = qFromLittleEndian<quint16>(fmt.constData() + 14);
-                if ((tag != 1 && tag != 0xFFFE) || bits != 16 || channels < 1 || channels > 2)
-                    throw ELameError(QStringLiteral("Unsupported input format: 16-bit PCM expected"));
-                pcm.Channels = channels;
-                pcm.Rate = qFromLittleEndian<quint32>(fmt.constData() + 4);
-            }
-        } else if (chunk.startsWith("data")) {
-            pcm.Offset = pos + 8;
-            pcm.Length = std::min<qint64>(length, size - pcm.Offset);
-            return pcm;
-        }
-        pos += 8 + qint64(length) + (length & 1);
-    }
-    pcm.Offset = size; // a WAVE file without data
+    TWaveIOCBPtr wave;
+    const TWaveFormatEx* f = nullptr;
+    if (WaveFileOpen(wave, input.fileName()) == WIOERR_NOERROR)
+        f = wave->WaveFormat.get();
+    if (!f || (f->wFormatTag != WAVE_FORMAT_PCM && f->wFormatTag != 0xFFFE) || f->wBitsPerSample != 16 ||
+        f->nChannels < 1 || f->nChannels > 2)
+        throw ELameError(QStringLiteral("Unsupported input format: 16-bit PCM expected"));
+    pcm.Offset = wave->DataOffset;
+    pcm.Length = wave->DataSize;
+    pcm.Rate = f->nSamplesPerSec;
+    pcm.Channels = f->nChannels;
     return pcm;
 }
 
