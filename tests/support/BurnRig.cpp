@@ -1,0 +1,39 @@
+#include "support/BurnRig.h"
+
+#include "engine/scsi/DriveScan.h"
+#include "platform/aspi/EmulatedBus.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+TBurnRig::TBurnRig(const QString& profile) {
+    QString error;
+    auto bus = TEmulatedBus::FromList(profile + "/cdr80=" + FDir.filePath("disc.img"), &error);
+    EXPECT_TRUE(bus) << error.toStdString();
+    if (!bus)
+        return;
+    FDrive = bus->Drive(0, 0);
+    std::vector<std::unique_ptr<TScsiBus>> buses;
+    buses.push_back(std::move(bus));
+    FUnit = std::make_unique<TMMCUnit>(std::move(buses));
+    EXPECT_EQ(RecorderList.size(), 1u);
+    if (!RecorderList.empty())
+        FRecord = RecorderList.front().Drive;
+}
+
+TBurnRig::~TBurnRig() = default;
+
+void TBurnRig::InsertPressedDisc() {
+    QFile bin(FDir.filePath("pressed.bin"));
+    ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
+    bin.write(QByteArray(300 * 2352, '\0'));
+    bin.close();
+    QFile cue(FDir.filePath("pressed.cue"));
+    ASSERT_TRUE(cue.open(QIODevice::WriteOnly));
+    cue.write("FILE \"pressed.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    cue.close();
+    QString error;
+    auto disc = TDisc::Pressed(cue.fileName(), &error);
+    ASSERT_TRUE(disc) << error.toStdString();
+    FDrive->InsertDisc(std::move(disc));
+}
