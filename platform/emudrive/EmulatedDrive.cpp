@@ -24,6 +24,8 @@ enum : std::uint8_t {
     OpWrite12 = 0xAA,
     OpSetCdSpeed = 0xBB,
     OpReadCd = 0xBE,
+    OpSynchronizeCache = 0x35,
+    OpCloseTrackSession = 0x5B,
 };
 
 std::uint32_t Be16(const std::uint8_t* p) {
@@ -83,13 +85,14 @@ void BlockRange(const TScsiCommand& c, std::int32_t& first, std::int32_t& last) 
 
 TEmulatedDrive::TEmulatedDrive(const TDriveProfile& profile)
     : FProfile(profile), FPage05(Page05Default()), FReadSpeed(profile.MaxReadSpeed),
-      FWriteSpeed(profile.CdrWrite ? profile.MaxWriteSpeed : 0) {}
+      FWriteSpeed(profile.CdrWrite ? profile.MaxWriteSpeed : 0), FWriter(FProfile) {}
 
 TEmulatedDrive::~TEmulatedDrive() = default;
 
 void TEmulatedDrive::InsertDisc(std::unique_ptr<TDisc> disc) {
     std::lock_guard lock(FLock);
     FDisc = std::move(disc);
+    FWriter.Reset();
     FTrayOpen = false;
     FBecomingReady = FDisc ? FLoadDelay : 0;
     FAttentionPending = FDisc && FLoadAttention;
@@ -97,6 +100,7 @@ void TEmulatedDrive::InsertDisc(std::unique_ptr<TDisc> disc) {
 
 std::unique_ptr<TDisc> TEmulatedDrive::RemoveDisc() {
     std::lock_guard lock(FLock);
+    FWriter.Reset();
     return std::move(FDisc);
 }
 
@@ -258,6 +262,12 @@ void TEmulatedDrive::Dispatch(TScsiCommand& c) {
         return ReadToc(c);
     case OpReadCd:
         return ReadCd(c);
+    case OpSendCueSheet:
+    case OpWrite10:
+    case OpWrite12:
+    case OpSynchronizeCache:
+    case OpCloseTrackSession:
+        return WriteCommand(c);
     default:
         Fail(5, 0x20, 0x00);
     }
@@ -718,4 +728,30 @@ void TEmulatedDrive::ReadCd(TScsiCommand& c) {
         offset += n;
     }
     c.Transferred = offset;
+}
+
+void TEmulatedDrive::WriteCommand(TScsiCommand& c) {
+    RequireMedium();
+    if (!FProfile.CdrWrite)
+        Fail(5, 0x20, 0x00);
+    const TDiscWriter::TParameters p = TDiscWriter::TParameters::FromPage05(FPage05.data());
+    const std::uint8_t* out = c.Direction == TScsiCommand::Out ? c.Buffer : nullptr;
+    const std::uint32_t length = out ? c.Length : 0;
+    switch (c.Cdb[0]) {
+    case OpSendCueSheet: {
+        const std::uint32_t listLength = c.Cdb[6] << 16 | Be16(c.Cdb + 7);
+        if (length < listLength)
+            Fail(5, 0x1A, 0x00);
+        return FWriter.SendCueSheet(*FDisc, p, out, listLength);
+    }
+    case OpWrite10:
+        return FWriter.Write(*FDisc, p, Be32(c.Cdb + 2), Be16(c.Cdb + 7), out, length);
+    case OpWrite12:
+        return FWriter.Write(*FDisc, p, Be32(c.Cdb + 2), static_cast<std::uint32_t>(Be32(c.Cdb + 6)), out,
+                             length);
+    case OpSynchronizeCache:
+        return FWriter.SynchronizeCache(*FDisc, p);
+    default:
+        return FWriter.Close(*FDisc, p, c.Cdb[2] & 0x07);
+    }
 }

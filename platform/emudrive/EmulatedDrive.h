@@ -7,6 +7,7 @@
 #include "platform/aspi/ScsiBus.h"
 #include "platform/emudrive/CommandLog.h"
 #include "platform/emudrive/Disc.h"
+#include "platform/emudrive/DiscWriter.h"
 #include "platform/emudrive/DriveProfile.h"
 #include "platform/emudrive/FaultInjector.h"
 
@@ -41,6 +42,8 @@ public:
     QByteArray CurrentPage05() const;
     std::uint16_t ReadSpeed() const;
     std::uint16_t WriteSpeed() const;
+    // The write side: the cue sheet and the lead-in decoded from a raw write.
+    const TDiscWriter& Writer() const { return FWriter; }
 
 private:
     using TBytes = std::vector<std::uint8_t>;
@@ -59,6 +62,7 @@ private:
     void ReadTrackInformation(TScsiCommand& c, bool zeroLength);
     void ReadToc(TScsiCommand& c);
     void ReadCd(TScsiCommand& c);
+    void WriteCommand(TScsiCommand& c);
 
     TBytes Page2A(bool current) const;
     TBytes Page05Default() const;
@@ -72,6 +76,7 @@ private:
     bool FLoadAttention = false, FAttentionPending = false;
     TBytes FPage05;
     std::uint16_t FReadSpeed, FWriteSpeed;
+    TDiscWriter FWriter;
     TFaultInjector FFaults;
     TCommandLog FLog;
 };

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace Ecma130;
@@ -83,4 +84,32 @@ std::unique_ptr<TDisc> MakeRecordedDisc(TDiscStatus status, int sectors) {
     if (status == TDiscStatus::Damaged)
         disc->SetStatus(TDiscStatus::Damaged);
     return disc;
+}
+
+std::vector<std::pair<int, std::int32_t>> CdInfoTracks(const QString& cuePath) {
+    const TToolResult info =
+        RunTool("cd-info", {"--no-device-info", "--no-cddb", "--no-analyze", "--cue-file", cuePath});
+    const QRegularExpression line(R"(^\s*(\d+): \d\d:\d\d:\d\d\s+(\d+) (data|audio|XA|leadout))",
+                                  QRegularExpression::MultilineOption);
+    std::vector<std::pair<int, std::int32_t>> listed;
+    for (auto it = line.globalMatch(QString::fromUtf8(info.Out)); it.hasNext();) {
+        const auto m = it.next();
+        listed.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return listed;
+}
+
+QString IsoVolumeId(const QString& binPath, std::int32_t first, int count, const QString& workDir) {
+    const QByteArray bin = ReadAll(binPath);
+    QByteArray iso;
+    for (int i = 0; i < count; ++i)
+        iso += bin.mid((first + i) * qint64(SectorSize) + 16, 2048);
+    const QString isoPath = workDir + "/track.iso";
+    QFile file(isoPath);
+    file.open(QIODevice::WriteOnly);
+    file.write(iso);
+    file.close();
+    const TToolResult r = RunTool("isoinfo", {"-d", "-i", isoPath});
+    const QRegularExpression id("Volume id: (\\S*)");
+    return id.match(QString::fromUtf8(r.Out)).captured(1);
 }

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // An ISO 9660 image of a few files, made by genisoimage in dir.
 QByteArray MakeIso(const QString& dir);
@@ -22,6 +24,12 @@ struct TMixedImage {
 // Track 1 Mode 1 (the ISO) and two audio tracks, the second with a 2-second INDEX 00, in one
 // raw BIN; or, with xa, track 1 as Mode 2 form 1.
 TMixedImage MakeMixedImage(const QString& dir, bool xa = false);
+
+// The tracks `cd-info --cue-file` lists: (number, LSN), the lead-out as 170.
+std::vector<std::pair<int, std::int32_t>> CdInfoTracks(const QString& cuePath);
+// The ISO 9660 volume id that `isoinfo -d` reads from the user data of a raw Mode 1 track
+// of a BIN (2,352-byte sectors from `first` on, `count` of them).
+QString IsoVolumeId(const QString& binPath, std::int32_t first, int count, const QString& workDir);
 
 // A recordable disc with a first session of one data track of `sectors` blocks, written
 // (not closed), closed appendable, or closed for good.

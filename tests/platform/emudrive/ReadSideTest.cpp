@@ -5,7 +5,6 @@
 #include "platform/emudrive/EmulatedDrive.h"
 #include "support/Tools.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -197,16 +196,8 @@ TEST(EmulatedDriveReading, CueImageMatchesCdInfoAndReadCdServesItsSectors) {
         ASSERT_TRUE(drive->Disc()) << error.toStdString();
 
         // The tracks libcdio's cd-info lists: number, LSN and type, then the lead-out.
-        const TToolResult info =
-            RunTool("cd-info", {"--no-device-info", "--no-cddb", "--no-analyze", "--cue-file", image.Cue});
-        const QRegularExpression line(R"(^\s*(\d+): \d\d:\d\d:\d\d\s+(\d+) (data|audio|XA|leadout))",
-                                      QRegularExpression::MultilineOption);
-        std::vector<std::pair<int, std::int32_t>> listed;
-        for (auto it = line.globalMatch(QString::fromUtf8(info.Out)); it.hasNext();) {
-            const auto m = it.next();
-            listed.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
-        }
-        ASSERT_EQ(4u, listed.size()) << info.Out.toStdString();
+        const auto listed = CdInfoTracks(image.Cue);
+        ASSERT_EQ(4u, listed.size());
         const TReply toc = Send(*drive, {0x43, 0, 0, 0, 0, 0, 0, 0x04, 0, 0}, 1024);
         ASSERT_EQ(4u + 8 * 4, toc.Data.size());
         for (int i = 0; i < 4; ++i) {
