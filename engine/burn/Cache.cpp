@@ -39,7 +39,7 @@ void TPacketList::SetCount(int count) {
 
 bool TPacketList::Push(const TPacket& packet) {
     std::unique_lock lock(FLock);
-    if (packet.Length < 0 || packet.Length > FSlotSize)
+    if (FSlotCount == 0 || packet.Length < 0 || packet.Length > FSlotSize)
         throw std::length_error("packet of " + std::to_string(packet.Length) +
                                 " bytes does not fit a slot of " + std::to_string(FSlotSize) + " bytes");
     FRoomEvent.wait(lock, [this] { return FStopped || FCount < FSlotCount; });

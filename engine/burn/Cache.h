@@ -10,7 +10,8 @@
 // Exactly one thread pushes and one thread pops. Either side ends the exchange with Stop():
 // a blocked or later Push returns false at once; Pop still hands out the packets already
 // queued and then returns false instead of waiting. Every producer and writer exit path calls
-// Stop, so neither side can wait for ever on a partner that has ended.
+// Stop, so neither side can wait for ever on a partner that has ended. (A writer that must
+// not write the packets still queued, on a cancel, checks its burn's flags between pops.)
 //
 // Usage for a burn:
 //   PacketList = new TPacketList;
@@ -55,7 +56,8 @@ public:
 
     // Copies the packet into the next free slot, waiting while all slots are full. Returns
     // false, queueing nothing, once the queue is stopped. Throws std::length_error for a
-    // packet longer than a slot (or of negative length), which is never copied.
+    // packet longer than a slot (or of negative length, or before AllocateSlots), which is
+    // never copied.
     bool Push(const TPacket& packet);
     // Copies the oldest packet into packet (whose Data holds at least SlotSize() bytes),
     // waiting while the queue is empty. Returns false when the queue is stopped and empty.

@@ -156,6 +156,8 @@ TEST(PacketList, StopWakesABlockedPushAndABlockedPop) {
 
 TEST(PacketList, APacketLongerThanASlotIsRefused) {
     TPacketList queue;
+    TOwnedPacket empty(0, 0, 0);
+    EXPECT_THROW(queue.Push(empty.Packet), std::length_error); // no slots yet: refused, not a hang
     queue.AllocateSlots(2, 32);
     TOwnedPacket tooLong(33, 1, 0), exact(32, 1, 1);
     TPacket negative = exact.Packet;
