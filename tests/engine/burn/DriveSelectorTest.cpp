@@ -1,0 +1,184 @@
+#include "engine/burn/DriveSelector.h"
+#include "engine/burn/Cache.h"
+#include "engine/scsi/DriveScan.h"
+#include "engine/status/Status.h"
+#include "support/BurnRig.h"
+#include "support/FakeSleeper.h"
+#include "support/Gui.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+constexpr std::uint8_t OpTestUnitReady = 0x00, OpStartStop = 0x1B, OpPreventAllow = 0x1E, OpSendOpc = 0x54,
+                       OpSendCueSheet = 0x5D, OpSetCdSpeed = 0xBB;
+
+TTrackImageData Track(const QString& path, const QString& mode, int sectorSize, int sectors) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(sectors * sectorSize, '\x11'));
+    TTrackImageData t;
+    t.FileName = path;
+    t.Mode = mode;
+    t.SectorSize = sectorSize;
+    t.SectorCount = sectors;
+    t.DataSize = std::int64_t(sectors) * sectorSize;
+    t.IndexCount = 1;
+    t.Indexes[0] = TTrackIndex{1, 0, sectors, 0};
+    t.Pregap = 150;
+    return t;
+}
+
+// The opcodes the drive received, each run of repeats counted once.
+std::vector<std::uint8_t> Sequence(TEmulatedDrive& drive) {
+    std::vector<std::uint8_t> ops;
+    for (std::uint8_t op : drive.Log().Opcodes())
+        if (ops.empty() || ops.back() != op)
+            ops.push_back(op);
+    return ops;
+}
+
+class BurnDialog : public ::testing::Test {
+protected:
+    void Open(const QString& profile = "standard") {
+        Dialog.reset();
+        Rig.reset(); // one bus at a time: the old one empties the drive lists when it goes
+        Rig = std::make_unique<TBurnRig>(profile);
+        Dialog = std::make_unique<TDriveSelectorForm>();
+        Dialog->FPanelOwner = &Owner;
+        Dialog->FTracks = {Track(Rig->Path("a.pcm"), "Audio", 2352, 40)};
+        Dialog->FTotalSectors = 190;
+        Dialog->FDiscType = "CD-DA or CD-ROM";
+        Owner.show();
+        Dialog->show();
+    }
+    void TearDown() override {
+        Status.AllowClose();
+        Status.close();
+    }
+    TScriptedDialogs Dialogs;
+    TFakeSleeper Sleeper;
+    TStatusForm Status;
+    QWidget Owner;
+    std::unique_ptr<TBurnRig> Rig;
+    std::unique_ptr<TDriveSelectorForm> Dialog;
+};
+} // namespace
+
+TEST_F(BurnDialog, MethodsAndSpeedsFollowTheRecorder) {
+    const struct {
+        const char* profile;
+        QStringList methods;
+    } cases[] = {{"standard",
+                  {"Session at Once (SAO) aka \"SEND CUE SHEET\"", "Disk at Once (DAO) aka \"RAW\"",
+                   "Track at Once (TAO)"}},
+                 {"tao-only", {"Track at Once (TAO)"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        Open(c.profile);
+        EXPECT_EQ(Dialog->windowTitle(), "Quarvel Studios - Smart Drive Selector 3.4-Technology");
+        QStringList methods, speeds;
+        for (int i = 0; i < Dialog->RecordingMethodComboBox->count(); ++i)
+            methods << Dialog->RecordingMethodComboBox->itemText(i);
+        EXPECT_EQ(methods, c.methods);
+        for (const TSpeedEntry& s : *RecorderList.front().Drive->WriteSpeeds)
+            speeds << s.Text;
+        ASSERT_EQ(Dialog->speedcombobox->count(), speeds.size());
+        EXPECT_EQ(Dialog->speedcombobox->currentText(), "Max");
+        EXPECT_EQ(Dialog->recorderscombobox->currentText(), RecorderList.front().Text);
+    }
+}
+
+TEST_F(BurnDialog, WithoutADiscTheTrayIsLoadedOnceThenEjectedAndTheDialogStays) {
+    Open();
+    Rig->Drive().RemoveDisc();
+    Rig->Drive().Log().Clear();
+    Dialogs.Answer(mrOk);
+    Click(Dialog.get(), "OKButton");
+    EXPECT_EQ(Dialogs.Texts(), QStringList{"Test Unit Ready failed - Please make sure CD is in drive"});
+    EXPECT_EQ(Sequence(Rig->Drive()),
+              (std::vector<std::uint8_t>{OpTestUnitReady, OpStartStop, OpTestUnitReady, OpStartStop,
+                                         OpPreventAllow, OpStartStop}));
+    const auto entries = Rig->Drive().Log().Entries();
+    EXPECT_EQ(entries.back().Cdb[4] & 0x03, 0x02); // the last one ejects
+    EXPECT_TRUE(Dialog->isVisible());
+    EXPECT_FALSE(Status.isVisible());
+    EXPECT_EQ(PacketList, nullptr);
+}
+
+TEST_F(BurnDialog, LayoutsTheDiscCannotTakeAreRefusedBeforeAnyCommand) {
+    Open();
+    const QString path = Rig->Path("d.iso");
+    std::vector<TTrackImageData> tooMany(100, Dialog->FTracks.front());
+    const struct {
+        std::vector<TTrackImageData> layout;
+        QString box;
+    } cases[] = {
+        {{Dialog->FTracks.front(), Track(path, "Mode1", 2336, 10)}, "Illegal BPS detected for Mode 1 track"},
+        {{Track(path, "Mode2", 2048, 10)}, "Illegal BPS detected for Mode 2 track"},
+        {tooMany, "This layout holds 100 tracks; a CD holds at most 99."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box.toStdString());
+        Dialog->FTracks = c.layout;
+        Rig->Drive().Log().Clear();
+        Dialogs.Clear();
+        Dialogs.Answer(mrOk);
+        Click(Dialog.get(), "OKButton");
+        EXPECT_EQ(Dialogs.Texts(), QStringList{c.box});
+        EXPECT_TRUE(Rig->Drive().Log().Opcodes().empty());
+        EXPECT_TRUE(Dialog->isVisible());
+    }
+}
+
+// A small write cache is warned about; speed and OPC failures are logged and the burn
+// goes on; its end reports the outcome, ejects, lets the progress window close and
+// closes the dialog.
+TEST_F(BurnDialog, PreparationWarningsAndTheEndOfABurn) {
+    Open("small-buffer");
+    Rig->Drive().Faults().Add(TFault::Error(OpSetCdSpeed, TSense{5, 0x24, 0}, -1));
+    Rig->Drive().Faults().Add(TFault::Error(OpSendOpc, TSense{5, 0x24, 0}, -1));
+    Rig->Drive().Faults().Add(TFault::Error(OpSendCueSheet, TSense{5, 0x26, 0}));
+    Dialog->TestBurnCheckBox->setChecked(true);
+    Dialogs.Answer(mrOk);
+    Click(Dialog.get(), "OKButton");
+    ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); })) << Status.LogText().toStdString();
+    EXPECT_EQ(Dialogs.Texts(),
+              QStringList{
+                  "Wexcombe has detected that your CDR has a critically small amount of hardware write cache "
+                  "(256k).  It is absolutely imperative that you close all other unnecessary applications "
+                  "at this time.  Press OK to proceed with the burn."});
+    EXPECT_EQ(Status.OperationCaption(), "[Test Burning]");
+    EXPECT_FALSE(Owner.isVisible());
+    const QStringList& lines = Status.LogLines();
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], "Recording Device is TARNWICK EMULATED CD-RW");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "Unable to set recording speed - Continuing at current setting");
+    EXPECT_EQ(lines[4], "Unable to send OPC information - Continuing at current setting");
+    EXPECT_EQ(lines[6], "Thread1: Executing (Cache enabled)");
+    EXPECT_TRUE(lines.contains("Thread1: Error sending cue sheet"));
+    EXPECT_EQ(lines.last(), "Recording aborted due to error");
+    EXPECT_EQ(PacketList, nullptr);
+    EXPECT_FALSE(Dialog->isVisible());
+    const auto entries = Rig->Drive().Log().Entries();
+    EXPECT_EQ(std::uint8_t(entries.back().Cdb[0]), OpStartStop);
+    EXPECT_EQ(entries.back().Cdb[4] & 0x03, 0x02);
+}
+
+TEST_F(BurnDialog, UntickingEjectAsksFirst) {
+    Open();
+    Dialogs.Answer(mrNo);
+    Click(Dialog.get(), "EjectCDCheckBox");
+    EXPECT_TRUE(Dialog->EjectCDCheckBox->isChecked());
+    Dialogs.Answer(mrYes);
+    Click(Dialog.get(), "EjectCDCheckBox");
+    EXPECT_FALSE(Dialog->EjectCDCheckBox->isChecked());
+    Click(Dialog.get(), "EjectCDCheckBox"); // ticking again asks nothing
+    EXPECT_TRUE(Dialog->EjectCDCheckBox->isChecked());
+    ASSERT_EQ(Dialogs.Texts().size(), 2);
+    EXPECT_TRUE(
+        Dialogs.Texts().front().startsWith("A recording operation requires that the drive's cache memory"));
+    EXPECT_EQ(Dialogs.Shown().front().Type, mtWarning);
+}
