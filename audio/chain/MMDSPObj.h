@@ -13,6 +13,13 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+
+// The errors of audio components (files, converters, decoders) share this base.
+class EMMError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A looping source reads and updates this record of the header it fills.
 struct TMMLoopRec {
