@@ -24,12 +24,15 @@ TToolResult RunTool(const QString& program, const QStringList& args, int timeout
     return r;
 }
 
-bool HaveTool(const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+bool HaveTool(const QString& program) {
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
 
 void MakeTone(const QString& wavPath, double seconds, int rate, int channels, double frequency) {
-    TToolResult r = RunTool("sox", {"-n", "-r", QString::number(rate), "-c", QString::number(channels), "-b", "16",
-                                    "-e", "signed-integer", wavPath, "synth", QString::number(seconds, 'f', 6), "sine",
-                                    QString::number(frequency), "vol", "0.5"});
+    TToolResult r =
+        RunTool("sox", {"-n", "-r", QString::number(rate), "-c", QString::number(channels), "-b", "16", "-e",
+                        "signed-integer", wavPath, "synth", QString::number(seconds, 'f', 6), "sine",
+                        QString::number(frequency), "vol", "0.5"});
     ASSERT_EQ(r.ExitCode, 0) << "sox failed: " << r.Err.toStdString();
 }
 
@@ -41,6 +44,16 @@ void MakeMp3(const QString& mp3Path, double seconds, int rate, int channels, con
     args << lameOptions << wav << mp3Path;
     TToolResult r = RunTool("lame", args);
     ASSERT_EQ(r.ExitCode, 0) << "lame failed: " << r.Err.toStdString();
+}
+
+QByteArray SoxRawSamples(const QString& path) {
+    TToolResult r = RunTool("sox", {path, "-t", "raw", "-"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    return r.Out;
+}
+
+QString SoxInfo(const QString& option, const QString& path) {
+    return QString::fromUtf8(RunTool("soxi", {option, path}).Out).trimmed();
 }
 
 QByteArray ReadAll(const QString& path) {

@@ -24,5 +24,10 @@ void MakeTone(const QString& wavPath, double seconds, int rate = 44100, int chan
 void MakeMp3(const QString& mp3Path, double seconds, int rate = 44100, int channels = 2,
              const QStringList& lameOptions = {});
 
+// The samples of an audio file as sox decodes them (raw, in the file's own encoding).
+QByteArray SoxRawSamples(const QString& path);
+// One answer of soxi ("-s" samples, "-r" rate, "-c" channels, "-b" bits ...), trimmed.
+QString SoxInfo(const QString& option, const QString& path);
+
 // Reads a whole file; empty when it cannot be read.
 QByteArray ReadAll(const QString& path);

@@ -88,16 +88,6 @@ QStringList ChunksSeenByExiftool(const QString& name, QString* all = nullptr) {
     return chunks;
 }
 
-QByteArray SoxRaw(const QString& name) {
-    TToolResult r = RunTool("sox", {name, "-t", "raw", "-"});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-    return r.Out;
-}
-
-QString Soxi(const QString& option, const QString& name) {
-    return QString::fromUtf8(RunTool("soxi", {option, name}).Out).trimmed();
-}
-
 } // namespace
 
 TEST(WaveIO, WrittenFilesHaveTheirLayoutAndReadBackInOtherTools) {
@@ -118,11 +108,11 @@ TEST(WaveIO, WrittenFilesHaveTheirLayoutAndReadBackInOtherTools) {
     EXPECT_EQ(file.mid(46, 176400), samples);
     EXPECT_EQ(file.mid(46 + 176400), "fact" + Le32(4) + Le32(44100));
 
-    EXPECT_EQ(Soxi("-s", name), "44100");
-    EXPECT_EQ(Soxi("-r", name), "44100");
-    EXPECT_EQ(Soxi("-c", name), "2");
-    EXPECT_EQ(Soxi("-b", name), "16");
-    EXPECT_EQ(SoxRaw(name), samples);
+    EXPECT_EQ(SoxInfo("-s", name), "44100");
+    EXPECT_EQ(SoxInfo("-r", name), "44100");
+    EXPECT_EQ(SoxInfo("-c", name), "2");
+    EXPECT_EQ(SoxInfo("-b", name), "16");
+    EXPECT_EQ(SoxRawSamples(name), samples);
     EXPECT_EQ(ChunksSeenByExiftool(name), (QStringList{"fmt :18", "data:176400", "fact:4"}));
     EXPECT_EQ(RunTool("exiftool", {"-s3", "-NumberOfSamples", name}).Out.trimmed(), "44100");
 
@@ -130,7 +120,7 @@ TEST(WaveIO, WrittenFilesHaveTheirLayoutAndReadBackInOtherTools) {
     const QString odd = dir.filePath("odd.wav");
     ASSERT_EQ(WriteWave(odd, PcmFormat(8, 1, 8000), "\x10\x80\xF0"), 0);
     EXPECT_EQ(ReadAll(odd).size(), 46 + 4 + 12);
-    EXPECT_EQ(SoxRaw(odd), "\x10\x80\xF0");
+    EXPECT_EQ(SoxRawSamples(odd), "\x10\x80\xF0");
     EXPECT_EQ(ChunksSeenByExiftool(odd), (QStringList{"fmt :18", "data:3", "fact:4"}));
 
     // Other formats keep their extra bytes; the data starts after them.
@@ -141,7 +131,7 @@ TEST(WaveIO, WrittenFilesHaveTheirLayoutAndReadBackInOtherTools) {
     const QByteArray imaFile = ReadAll(ima);
     EXPECT_EQ(imaFile.mid(20, 20), imaFormat);
     EXPECT_EQ(imaFile.mid(40, 4), "data");
-    EXPECT_EQ(Soxi("-s", ima), "1010");
+    EXPECT_EQ(SoxInfo("-s", ima), "1010");
 }
 
 TEST(WaveIO, InfoAndDispChunksRoundTrip) {
@@ -166,7 +156,7 @@ TEST(WaveIO, InfoAndDispChunksRoundTrip) {
               (QStringList{"fmt :18", "data:200", "fact:4", "DISP:15", "LIST_INFO:32"}));
     EXPECT_TRUE(all.contains("Title = A Title")) << all.toStdString();
     EXPECT_TRUE(all.contains("Artist = Someone"));
-    EXPECT_EQ(Soxi("-s", name), "100");
+    EXPECT_EQ(SoxInfo("-s", name), "100");
 
     TWaveIOCBPtr block;
     ASSERT_EQ(WaveFileOpen(block, name), 0);
@@ -222,7 +212,7 @@ TEST(WaveIO, ReadsFilesMadeBySox) {
             ASSERT_EQ(WaveReopen(block.get()), 0);
             QByteArray got(int(block->DataSize), 0);
             EXPECT_EQ(WaveRead(block.get(), got.data(), got.size()), got.size());
-            EXPECT_EQ(got, SoxRaw(name));
+            EXPECT_EQ(got, SoxRawSamples(name));
         }
         WaveFileFree(block);
     }

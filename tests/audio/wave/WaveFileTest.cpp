@@ -16,16 +16,6 @@ bool InGui() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-QByteArray SoxRaw(const QString& name) {
-    TToolResult r = RunTool("sox", {name, "-t", "raw", "-"});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-    return r.Out;
-}
-
-QString Soxi(const QString& option, const QString& name) {
-    return QString::fromUtf8(RunTool("soxi", {option, name}).Out).trimmed();
-}
-
 // source (a WAV file) > trigger > sink (a new WAV file), with the events in a log.
 struct TCopyChain {
     TMMWaveFile Source;
@@ -79,8 +69,8 @@ TEST(WaveFile, PumpsAFileIntoAnotherSampleForSample) {
         chain.Run();
         EXPECT_EQ(chain.Log, (QStringList{"sink open", "start", "stop", "sink close", "close"}));
         EXPECT_TRUE(chain.AllInGui);
-        EXPECT_EQ(SoxRaw(out), SoxRaw(in)) << c.Bits << " bits, buffer " << c.BufferSize;
-        EXPECT_EQ(Soxi("-s", out), Soxi("-s", in));
+        EXPECT_EQ(SoxRawSamples(out), SoxRawSamples(in)) << c.Bits << " bits, buffer " << c.BufferSize;
+        EXPECT_EQ(SoxInfo("-s", out), SoxInfo("-s", in));
         EXPECT_EQ(chain.Sink.StopReason(), wsrNone);
         EXPECT_EQ(chain.Sink.FinishResult(), 0);
     }
@@ -111,7 +101,7 @@ TEST(WaveFile, ASinkFedNothingLeavesAValidFile) {
         const QByteArray file = ReadAll(out);
         EXPECT_EQ(file.mid(46, 4), c.Data);
         EXPECT_EQ(file.mid(50, 4), "fact");
-        EXPECT_EQ(Soxi("-s", out), QString::number(4 / (c.Bits / 8 * c.Channels)));
+        EXPECT_EQ(SoxInfo("-s", out), QString::number(4 / (c.Bits / 8 * c.Channels)));
     }
 }
 
@@ -143,10 +133,10 @@ TEST(WaveFile, AFullDiskStopFinishesTheFileAndIsReported) {
         chain.Trigger.Close();
     }
     TMMCustomWaveFile::SetFreeSpaceSource(nullptr);
-    const int samples = Soxi("-s", out).toInt();
+    const int samples = SoxInfo("-s", out).toInt();
     EXPECT_GT(samples, 88200 / 4 / 2);
     EXPECT_LT(samples, 2 * 44100);
-    EXPECT_EQ(SoxRaw(out), SoxRaw(in).left(samples * 4)); // what was written, whole
+    EXPECT_EQ(SoxRawSamples(out), SoxRawSamples(in).left(samples * 4)); // what was written, whole
 }
 
 TEST(WaveFile, LoopRecordPlaysTheFileAgain) {
@@ -305,8 +295,8 @@ TEST(WaveFile, AppendingWhenNotOverwriting) {
         chain.Run();
         EXPECT_EQ(chain.Sink.FinishResult(), 0);
     }
-    EXPECT_EQ(SoxRaw(out), SoxRaw(a) + SoxRaw(b));
-    EXPECT_EQ(Soxi("-s", out), QString::number(13230 + 8820));
+    EXPECT_EQ(SoxRawSamples(out), SoxRawSamples(a) + SoxRawSamples(b));
+    EXPECT_EQ(SoxInfo("-s", out), QString::number(13230 + 8820));
     // A file of another format is not appended to.
     const QString mono = dir.filePath("mono.wav");
     MakeTone(mono, 0.1, 8000, 1);
@@ -318,7 +308,7 @@ TEST(WaveFile, AppendingWhenNotOverwriting) {
     } catch (const EMMWaveError& e) {
         EXPECT_STREQ(e.what(), "Unable to open wave file");
     }
-    EXPECT_EQ(SoxRaw(out).size(), (13230 + 8820) * 4);
+    EXPECT_EQ(SoxRawSamples(out).size(), (13230 + 8820) * 4);
 }
 
 TEST(WaveFile, CutList) {
