@@ -36,6 +36,7 @@ const std::vector<std::pair<QString, TTweak>>& Profiles() {
              p.Product = "EMULATED DISK";
          }},
         {"fast-atip", [](TDriveProfile& p) { p.AtipLeadIn = -900; }},
+        {"write-protected", [](TDriveProfile& p) { p.WriteProtected = true; }},
     };
     return profiles;
 }

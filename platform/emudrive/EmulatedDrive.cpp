@@ -443,8 +443,10 @@ void TEmulatedDrive::SetCdSpeed(const TScsiCommand& c) {
 }
 
 void TEmulatedDrive::SendOpc() {
+    if (!FProfile.CdrWrite)
+        Fail(5, 0x20, 0x00);
     RequireMedium();
-    if (!FDisc->Writable() || !FProfile.CdrWrite)
+    if (!FDisc->Writable())
         Fail(5, 0x30, 0x05);
 }
 
@@ -731,9 +733,9 @@ void TEmulatedDrive::ReadCd(TScsiCommand& c) {
 }
 
 void TEmulatedDrive::WriteCommand(TScsiCommand& c) {
-    RequireMedium();
     if (!FProfile.CdrWrite)
         Fail(5, 0x20, 0x00);
+    RequireMedium();
     const TDiscWriter::TParameters p = TDiscWriter::TParameters::FromPage05(FPage05.data());
     const std::uint8_t* out = c.Direction == TScsiCommand::Out ? c.Buffer : nullptr;
     const std::uint32_t length = out ? c.Length : 0;

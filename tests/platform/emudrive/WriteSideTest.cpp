@@ -6,6 +6,7 @@
 #include "platform/emudrive/EmulatedDrive.h"
 #include "support/Tools.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <array>
 #include <gtest/gtest.h>
@@ -470,4 +471,37 @@ TEST(EmulatedDriveWriting, TrackAtOnceTestWritesPersistNothing) {
     EXPECT_TRUE(drive->Disc()->Tracks().empty());
     std::uint8_t sector[SectorSize];
     EXPECT_FALSE(drive->Disc()->ReadSector(0, sector, nullptr));
+}
+
+TEST(EmulatedDriveWriting, OpcProtectionAndTheWriteLog) {
+    struct TCase {
+        const char* Profile;
+        TDiscStatus Status; // Blank: a blank disc
+        TSense Opc, Write;
+    };
+    const TCase cases[] = {
+        {"standard", TDiscStatus::Blank, NoSense, NoSense},
+        {"standard", TDiscStatus::Complete, {5, 0x30, 5}, {5, 0x30, 5}},
+        {"reader", TDiscStatus::Blank, {5, 0x20, 0}, {5, 0x20, 0}},
+        {"write-protected", TDiscStatus::Blank, NoSense, {5, 0x27, 0}},
+    };
+    const QByteArray audio = MakeAudio(4, 8);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Profile) + (c.Status == TDiscStatus::Blank ? " blank" : " complete"));
+        auto drive = std::make_unique<TEmulatedDrive>(*ProfileByName(c.Profile));
+        drive->InsertDisc(c.Status == TDiscStatus::Blank ? TDisc::Recordable(TMedium::CdR80, {}, nullptr)
+                                                         : MakeRecordedDisc(c.Status));
+        EXPECT_EQ(c.Opc, Send(*drive, {0x54, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}).Sense);
+        if (drive->Profile().Page05Supported)
+            Select(*drive, 0x01, 0x00, 0x00);
+        EXPECT_EQ(c.Write, Write(*drive, 0, 4, audio.constData(), SectorSize).Sense);
+        const TLoggedCommand last = drive->Log().Entries().back();
+        EXPECT_EQ(0x2A, last.Opcode());
+        EXPECT_EQ(0, last.Lba);
+        EXPECT_EQ(4u, last.Blocks);
+        EXPECT_EQ(QCryptographicHash::hash(audio, QCryptographicHash::Sha1), last.Digest);
+        EXPECT_EQ(c.Write, last.Sense);
+    }
+    auto empty = std::make_unique<TEmulatedDrive>(*ProfileByName("standard"));
+    EXPECT_EQ((TSense{2, 0x3A, 1}), Write(*empty, 0, 4, audio.constData(), SectorSize).Sense);
 }
