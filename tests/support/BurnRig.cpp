@@ -1,7 +1,6 @@
 #include "support/BurnRig.h"
 
 #include "engine/scsi/DriveScan.h"
-#include "platform/aspi/EmulatedBus.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@ TBurnRig::TBurnRig(const QString& profile) {
     EXPECT_TRUE(bus) << error.toStdString();
     if (!bus)
         return;
+    FBus = bus.get();
     FDrive = bus->Drive(0, 0);
     std::vector<std::unique_ptr<TScsiBus>> buses;
     buses.push_back(std::move(bus));
@@ -36,4 +36,15 @@ void TBurnRig::InsertPressedDisc() {
     auto disc = TDisc::Pressed(cue.fileName(), &error);
     ASSERT_TRUE(disc) << error.toStdString();
     FDrive->InsertDisc(std::move(disc));
+}
+
+void TBurnRig::InsertBlankDisc() {
+    QString error;
+    auto disc = TDisc::Recordable(TMedium::CdR80, QString(), &error);
+    ASSERT_TRUE(disc) << error.toStdString();
+    FDrive->InsertDisc(std::move(disc));
+}
+
+int TBurnRig::OverlapViolations() const {
+    return FBus ? FBus->OverlapViolations() : 0;
 }

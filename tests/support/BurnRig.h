@@ -4,6 +4,7 @@
 
 #include "engine/scsi/DriveData.h"
 #include "engine/scsi/MMCUnit.h"
+#include "platform/aspi/EmulatedBus.h"
 #include "platform/emudrive/EmulatedDrive.h"
 
 #include <QTemporaryDir>
@@ -20,11 +21,16 @@ public:
     const TDriveData& Record() const { return *FRecord; }
     // Replaces the disc with a pressed audio disc of one track.
     void InsertPressedDisc();
+    // Puts a fresh blank 80-minute CD-R in the drive.
+    void InsertBlankDisc();
     QString Path(const QString& name) const { return FDir.filePath(name); }
+    // Commands that started while another was under way.
+    int OverlapViolations() const;
 
 private:
     QTemporaryDir FDir;
     std::unique_ptr<TMMCUnit> FUnit;
+    TEmulatedBus* FBus = nullptr;
     TEmulatedDrive* FDrive = nullptr;
     std::shared_ptr<TDriveData> FRecord;
 };
