@@ -1,0 +1,206 @@
+// Finding drives on an emulated bus of recorders, a reader, a disk and empty targets: the
+// list texts, the capabilities read from each drive, the write modes it accepts and its
+// speed lists.
+
+#include "engine/scsi/DriveScan.h"
+#include "engine/scsi/MMCUnit.h"
+#include "platform/aspi/EmulatedBus.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Texts(const TDriveList& list) {
+    QStringList texts;
+    for (const TDriveListItem& item : list)
+        texts << item.Text;
+    return texts;
+}
+
+QStringList Texts(const TSpeedList& list) {
+    QStringList texts;
+    for (const TSpeedEntry& entry : list)
+        texts << entry.Text;
+    return texts;
+}
+
+TDriveProfile Profile(const QString& name, const std::function<void(TDriveProfile&)>& tweak = {}) {
+    TDriveProfile profile = *ProfileByName(name);
+    if (tweak)
+        tweak(profile);
+    return profile;
+}
+
+class DriveScan : public ::testing::Test {
+protected:
+    void Attach(int adapter, int target, const TDriveProfile& profile,
+                const std::vector<TFault>& faults = {}) {
+        auto drive = std::make_shared<TEmulatedDrive>(profile);
+        for (const TFault& fault : faults)
+            drive->Faults().Add(fault);
+        FBus->Attach(adapter, target, drive);
+    }
+    void Scan() {
+        std::vector<std::unique_ptr<TScsiBus>> buses;
+        buses.push_back(std::move(FBus));
+        FUnit = std::make_unique<TMMCUnit>(std::move(buses));
+    }
+    TEmulatedDrive& Drive(int adapter, int target) { return *FEmulated->Drive(adapter, target); }
+    const TDriveData& Listed(int index) { return *DriveList.at(std::size_t(index)).Drive; }
+
+    std::unique_ptr<TEmulatedBus> FBus = std::make_unique<TEmulatedBus>(2);
+    TEmulatedBus* FEmulated = FBus.get();
+    std::unique_ptr<TMMCUnit> FUnit;
+};
+
+const QStringList AllSpeeds = {"Max", "40x", "30x", "20x", "16x", "12x", "10x", "8x", "6x", "4x", "2x", "1x"};
+
+TEST_F(DriveScan, ListsCDDevicesInAdapterAndTargetOrderAndRecordersApart) {
+    Attach(0, 0, Profile("standard", [](TDriveProfile& p) {
+               p.Vendor = "PLEXIRON";
+               p.Product = "PX-W4824TA\t\r ";
+               p.Revision = "1.07";
+           }));
+    Attach(0, 2, Profile("reader", [](TDriveProfile& p) { p.CdrRead = false; }));
+    Attach(0, 3, Profile("disk"));
+    Attach(0, 5, Profile("tao-only", [](TDriveProfile& p) {
+               p.Page2ALength = 0x22; // mode data length 0x2A
+               p.HeaderMediumType = 0x2A;
+               p.MaxWriteSpeed = 4234; // 24x
+               p.MaxReadSpeed = 7128;  // 40.5x
+           }));
+    Attach(1, 0, Profile("page05-ps", [](TDriveProfile& p) {
+               p.BlockDescriptor = true;
+               p.HeaderMediumType = 0x05;
+           }));
+    Attach(1, 6, Profile("raw96-only"), {{0x5A, TFault::CheckCondition, {0x05, 0x24, 0x00}, 0, 1}});
+    Attach(1, 7, Profile("no-default-pages"));
+    Scan();
+
+    EXPECT_EQ(Texts(DriveList),
+              (QStringList{"00:00  PLEXIRON PX-W4824TA 1.07", "00:02  TARNWICK EMULATED CD-ROM 1.00",
+                           "00:05  TARNWICK EMULATED CD-RW 1.00", "01:00  TARNWICK EMULATED CD-RW 1.00",
+                           "01:06  TARNWICK EMULATED CD-RW 1.00", "01:07  TARNWICK EMULATED CD-RW 1.00"}));
+    QStringList recorders = Texts(DriveList);
+    recorders.removeAt(1);
+    EXPECT_EQ(Texts(RecorderList), recorders);
+    for (std::size_t i = 0; i < RecorderList.size(); ++i)
+        EXPECT_EQ(RecorderList[i].Drive, DriveList[i == 0 ? 0 : i + 1].Drive); // one record in both lists
+
+    struct TModes {
+        int Index;
+        std::uint8_t Read, Can, SAO, DAO, TAO;
+        std::int16_t MaxRead, MaxWrite;
+        QStringList ReadSpeeds, WriteSpeeds;
+    };
+    const TModes modes[] = {
+        {0, 1, 1, 1, 1, 1, 40, 48, AllSpeeds, QStringList{"Max", "48x"} + AllSpeeds.mid(1)},
+        {1, 1, 0, 0, 0, 0, 40, -1, AllSpeeds, AllSpeeds}, // no write speed in a short page
+        {2, 1, 1, 0, 0, 1, 40, 24, AllSpeeds, QStringList{"Max"} + AllSpeeds.mid(3)},
+        {3, 1, 1, 1, 1, 1, 40, 48, AllSpeeds, QStringList{"Max", "48x"} + AllSpeeds.mid(1)},
+        {4, 0, 1, 1, 0, 1, -1, -1, AllSpeeds, AllSpeeds}, // capabilities unreadable
+        {5, 0, 1, 1, 1, 1, -1, -1, AllSpeeds, AllSpeeds}, // current values only
+    };
+    for (const TModes& m : modes) {
+        const TDriveData& d = Listed(m.Index);
+        EXPECT_EQ(d.CapabilitiesRead, m.Read) << m.Index;
+        EXPECT_EQ(d.CanRecord, m.Can) << m.Index;
+        EXPECT_EQ(d.SAOSupported, m.SAO) << m.Index;
+        EXPECT_EQ(d.DAOSupported, m.DAO) << m.Index;
+        EXPECT_EQ(d.TAOSupported, m.TAO) << m.Index;
+        EXPECT_EQ(d.MaxReadSpeed, m.MaxRead) << m.Index;
+        EXPECT_EQ(d.MaxWriteSpeed, m.MaxWrite) << m.Index;
+        EXPECT_EQ(Texts(*d.ReadSpeeds), m.ReadSpeeds) << m.Index;
+        EXPECT_EQ(Texts(*d.WriteSpeeds), m.WriteSpeeds) << m.Index;
+    }
+    EXPECT_EQ(Listed(0).HostAdapter, 0);
+    EXPECT_EQ(Listed(0).Target, 0);
+    EXPECT_EQ(Listed(3).HostAdapter, 1);
+    EXPECT_EQ(Listed(4).Target, 6);
+    EXPECT_EQ(Listed(0).ProductID, "PX-W4824TA");
+    EXPECT_EQ(Listed(2).MaxReadSpeedKB, 7128);
+    EXPECT_EQ(Listed(2).MaxWriteSpeedKB, 4234);
+    EXPECT_EQ(Listed(1).CDRRead, 1); // neither CD-R read nor write reported: taken as a reader
+    EXPECT_EQ(Listed(1).CDRWrite, 0);
+    EXPECT_EQ(Listed(1).PageLength, 0x12);
+
+    // Probing wrote nothing: every write parameters page had the test bit, in the order
+    // session-at-once, raw, track-at-once.
+    for (int target : {0, 5}) {
+        std::vector<std::uint8_t> writeTypes;
+        for (const TLoggedCommand& c : Drive(0, target).Log().Entries()) {
+            EXPECT_NE(c.Opcode(), 0x2A);
+            EXPECT_NE(c.Opcode(), 0xAA);
+            if (c.Opcode() == 0x55)
+                writeTypes.push_back(std::uint8_t(c.Payload[8 + 2]));
+        }
+        EXPECT_EQ(writeTypes, (std::vector<std::uint8_t>{0x12, 0x13, 0x11})) << target;
+    }
+    EXPECT_EQ(Drive(0, 3).Log().Entries().size(), 1u); // the disk: INQUIRY only
+}
+
+TEST_F(DriveScan, ReadsEveryCapabilityFieldOfTheStandardRecorder) {
+    Attach(0, 4, Profile("standard"));
+    Scan();
+    ASSERT_EQ(DriveList.size(), 1u);
+    const TDriveData& d = Listed(0);
+    const std::uint8_t flags[] = {d.PageLength,
+                                  d.Method2,
+                                  d.CDRWRead,
+                                  d.CDRRead,
+                                  d.TestWrite,
+                                  d.CDRWWrite,
+                                  d.CDRWrite,
+                                  d.MultiSession,
+                                  d.Mode2Form2,
+                                  d.Mode2Form1,
+                                  d.DigitalPort2,
+                                  d.DigitalPort1,
+                                  d.Composite,
+                                  d.AudioPlay,
+                                  d.ReadBarCode,
+                                  d.UPC,
+                                  d.ISRC,
+                                  d.C2Pointers,
+                                  d.RWDeinterleaved,
+                                  d.RWSupported,
+                                  d.CDDAStreamAccurate,
+                                  d.CDDACommands,
+                                  d.Eject,
+                                  d.PreventJumper,
+                                  d.LockState,
+                                  d.Lock,
+                                  d.SoftwareSlotSelection,
+                                  d.SupportsDiscPresent,
+                                  d.SeparateChannelMute,
+                                  d.SeparateVolumeLevels,
+                                  d.LSBF,
+                                  d.RCK,
+                                  d.BCK};
+    const std::uint8_t expected[] = {0x18, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1, 1,
+                                     0,    0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0};
+    EXPECT_TRUE(std::equal(std::begin(flags), std::end(flags), std::begin(expected), std::end(expected)));
+    EXPECT_EQ(d.LoadingMechanism, "001");
+    EXPECT_EQ(d.BCKLength, "00");
+    EXPECT_EQ(d.VolumeLevels, 256);
+    EXPECT_EQ(d.BufferSize, 2048);
+    EXPECT_EQ(d.MaxReadSpeedKB, 7056);
+    EXPECT_EQ(d.CurrentReadSpeed, 7056);
+    EXPECT_EQ(d.MaxWriteSpeedKB, 8467);
+    EXPECT_EQ(d.CurrentWriteSpeed, 8467);
+    EXPECT_EQ(DriveList[0].Text, "00:04  TARNWICK EMULATED CD-RW 1.00");
+    // The drive's write parameters page is kept for later burns; copies share it.
+    TDriveData copy = d;
+    EXPECT_EQ(copy.ModePage, d.ModePage);
+    EXPECT_EQ((*d.ModePage)[8], 0x05);
+}
+
+TEST_F(DriveScan, AnEmptyBusListsNothing) {
+    Scan();
+    EXPECT_TRUE(DriveList.empty());
+    EXPECT_TRUE(RecorderList.empty());
+    FUnit.reset();
+    EXPECT_TRUE(DriveList.empty());
+}
+
+} // namespace
