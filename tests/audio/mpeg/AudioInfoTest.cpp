@@ -1,0 +1,159 @@
+#include "audio/mpeg/AudioInfo.h"
+#include "support/MpegFrames.h"
+#include "support/Tools.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TAudioInfo Load(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TAudioInfo info;
+    info.LoadFromStream(buffer, bytes.size());
+    return info;
+}
+
+} // namespace
+
+TEST(MpegFrameHdr, DecodesEveryVersionLayerAndTable) {
+    struct TCase {
+        std::uint8_t B1, B2, B3;
+        int Version, Layer, BitRate, SampleRate, FrameLen;
+        bool Valid, Crc;
+        const char* VersionText;
+        const char* LayerText;
+        const char* ExtText;
+    };
+    const std::vector<TCase> cases = {
+        {0xFB, 0x90, 0x64, 1, 3, 128, 44100, 417, true, false, "1.0", "III", "MS"},
+        {0xFB, 0x92, 0x64, 1, 3, 128, 44100, 418, true, false, "1.0", "III", "MS"},
+        {0xE3, 0x80, 0xC0, 3, 3, 64, 11025, 417, true, false, "2.5", "III", ""},
+        {0xE3, 0x88, 0xC0, 3, 3, 64, 8000, 576, true, false, "2.5", "III", ""},
+        {0xF3, 0x90, 0x00, 2, 3, 80, 22050, 261, true, false, "2.0", "III", ""},
+        {0xFF, 0xC0, 0x00, 1, 1, 384, 44100, 416, true, false, "1.0", "I", ""},
+        {0xFF, 0xC2, 0x40, 1, 1, 384, 44100, 420, true, false, "1.0", "I", "Bands 4-31"},
+        {0xFD, 0xC4, 0x70, 1, 2, 256, 48000, 768, true, false, "1.0", "II", "Bands 16-31"},
+        {0xF6, 0x60, 0x00, 2, 1, 96, 22050, 208, true, true, "2.0", "I", ""},
+        {0xF5, 0x50, 0x00, 2, 2, 40, 22050, 261, true, false, "2.0", "II", ""},
+        {0xFB, 0x00, 0x44, 1, 3, 0, 44100, 0, true, false, "1.0", "III", ""},    // free format
+        {0xFB, 0xF0, 0x44, 1, 3, -1, 44100, -1, false, false, "1.0", "III", ""}, // bit-rate index 15
+        {0xFB, 0x9C, 0x44, 1, 3, 128, -1, 0, false, false, "1.0", "III", ""},    // rate index 3
+        {0xEB, 0x90, 0x44, 0, 3, -1, -1, 0, false, false, "?!!", "III", ""},     // reserved version
+        {0xF9, 0x90, 0x44, 1, 0, -1, 44100, -1, false, false, "1.0", "?!!", "Bands 4-31"}, // reserved layer
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(t.B1) << " " << int(t.B2) << " " << int(t.B3));
+        const std::uint8_t bytes[4] = {0xFF, t.B1, t.B2, t.B3};
+        TMpegFrameHdr h;
+        EXPECT_EQ(h.Decode(bytes, 4), t.Valid);
+        EXPECT_EQ(h.Version, t.Version);
+        EXPECT_EQ(h.Layer(), t.Layer);
+        EXPECT_EQ(h.BitRate, t.BitRate);
+        EXPECT_EQ(h.SampleRate, t.SampleRate);
+        if (t.FrameLen >= 0) {
+            EXPECT_EQ(h.FrameLen, t.FrameLen);
+        }
+        EXPECT_EQ(h.CRCExists(), t.Crc);
+        EXPECT_EQ(h.VersionText(), t.VersionText);
+        EXPECT_EQ(h.LayerText(), t.LayerText);
+        EXPECT_EQ(h.ChannelModeExtText(), t.ExtText);
+    }
+    TMpegFrameHdr h;
+    const std::uint8_t joint[4] = {0xFF, 0xFB, 0x92, 0x6C};
+    h.Decode(joint, 4);
+    EXPECT_EQ(h.ChannelMode(), 1);
+    EXPECT_TRUE(h.Copyright());
+    EXPECT_TRUE(h.Original());
+    EXPECT_EQ(h.PaddingLen(), 1);
+    EXPECT_FALSE(h.Decode(joint, 3)); // too short: nothing changes
+    EXPECT_TRUE(h.Valid);
+    const std::uint8_t noSync[4] = {0xFE, 0xFB, 0x90, 0x64};
+    EXPECT_FALSE(h.Decode(noSync, 4));
+}
+
+TEST(AudioInfo, FindsTheFirstFrameWithinTheScanLimit) {
+    const QByteArray frames = SilentFrames(0xFB, 0x90, 0x64, 3);
+    // A header that straddles the first two reads is found by the second.
+    TAudioInfo at126 = Load(QByteArray(126, '\0') + frames);
+    EXPECT_EQ(at126.FirstFrame, 126);
+    EXPECT_TRUE(at126.Header.Valid);
+    TAudioInfo far = Load(QByteArray(10300, '\0') + frames);
+    EXPECT_EQ(far.FirstFrame, -1);
+    EXPECT_FALSE(far.Header.Valid);
+    EXPECT_EQ(far.Duration, 0);
+    // A first frame whose successor does not decode is not valid.
+    TAudioInfo lone = Load(SilentFrames(0xFB, 0x90, 0x64, 1) + QByteArray(1000, '\0'));
+    EXPECT_EQ(lone.FirstFrame, 0);
+    EXPECT_FALSE(lone.Header.Valid);
+    EXPECT_EQ(lone.Duration, 0);
+    EXPECT_EQ(Load({}).FirstFrame, -1);
+}
+
+TEST(AudioInfo, DurationFromXingFramesOrFromTheBitRate) {
+    // MPEG-2 Layer III stereo at 22,050 Hz: "Xing" at 21; 1000 frames of 576 samples.
+    const QByteArray rest = SilentFrames(0xF3, 0x90, 0x00, 4);
+    TAudioInfo vbr = Load(XingFrame(0xF3, 0x90, 0x00, 21, 1, 1000) + rest);
+    EXPECT_TRUE(vbr.VBR);
+    EXPECT_EQ(vbr.Duration, 26000);
+    TAudioInfo noCount = Load(XingFrame(0xF3, 0x90, 0x00, 21, 0, 1000) + rest);
+    EXPECT_TRUE(noCount.VBR);
+    EXPECT_EQ(noCount.Duration, 0);
+
+    // 1,000,000 bytes at 128 kbit/s with a tag: (999,872 x 8 / 128,000 = 62) s.
+    const QByteArray tag = ID3v1("Song", "Band", "", "2001", "", 3, 84);
+    QByteArray cbr = SilentFrames(0xFB, 0x90, 0x64, 2400).left(1000000 - 128) + tag;
+    TAudioInfo info = Load(cbr);
+    EXPECT_FALSE(info.VBR);
+    EXPECT_TRUE(info.Tag.Exists);
+    EXPECT_EQ(info.Tag.Title, "Song");
+    EXPECT_EQ(info.Tag.Track, 3);
+    EXPECT_EQ(info.Duration, 62000);
+    // Sizes past 4 GiB do not overflow.
+    QBuffer buffer;
+    buffer.setData(cbr);
+    buffer.open(QIODevice::ReadOnly);
+    TAudioInfo clipped;
+    clipped.LoadFromStream(buffer, 5'000'000'000LL); // cut to what the stream holds
+    EXPECT_EQ(clipped.Duration, 62000);
+}
+
+TEST(AudioInfo, AgreesWithOtherToolsOnFilesMadeByLame) {
+    QTemporaryDir dir;
+    const std::vector<QStringList> options = {
+        {"-b", "128", "-m", "j"},
+        {"-b", "320", "-m", "s", "-p", "-c"},
+        {"-b", "64", "-m", "m", "--resample", "22.05", "-o"},
+        {"-b", "32", "-m", "m", "--resample", "8"},
+        {"-b", "160", "-m", "d"},
+        {"-V", "4"},
+    };
+    for (const QStringList& o : options) {
+        SCOPED_TRACE(o.join(' ').toStdString());
+        const QString mp3 = dir.filePath("x.mp3");
+        MakeMp3(mp3, 3.0, 44100, 2, o);
+        TAudioInfo info;
+        info.LoadFromFile(mp3);
+        ASSERT_TRUE(info.Header.Valid);
+        const QString ours =
+            QString("%1|%2|%3|%4|%5|%6")
+                .arg(info.Header.VersionText(), info.Header.LayerText())
+                .arg(info.Header.SampleRate)
+                .arg(info.Header.CRCExists() ? "Yes" : "No", info.Header.Copyright() ? "Yes" : "No",
+                     info.Header.Original() ? "Yes" : "No");
+        QString theirs = QString::fromUtf8(RunTool("mp3info", {"-p", "%2.1v|%L|%Q|%E|%C|%O", mp3}).Out);
+        EXPECT_EQ(ours, theirs);
+        const double length =
+            RunTool(
+                "/usr/bin/python3",
+                {"-c", "import sys; from mutagen.mp3 import MP3; print(MP3(sys.argv[1]).info.length)", mp3})
+                .Out.trimmed()
+                .toDouble();
+        EXPECT_NEAR(info.Duration, length * 1000, 1000);
+        EXPECT_EQ(info.FileSize, QFileInfo(mp3).size());
+        EXPECT_GT(info.FileDate, 0);
+    }
+}
