@@ -31,3 +31,5 @@ QString SoxInfo(const QString& option, const QString& path);
 
 // Reads a whole file; empty when it cannot be read.
 QByteArray ReadAll(const QString& path);
+// Writes a whole file (failing the test when it cannot) and returns its path.
+QString WriteAll(const QString& path, const QByteArray& data);

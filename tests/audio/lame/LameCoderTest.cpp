@@ -73,12 +73,6 @@ QByteArray LeftOnlyPcm(int frames) {
     return pcm;
 }
 
-void WriteFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(data), data.size());
-}
-
 // Mean absolute sample value of each channel of decoded stereo output.
 std::pair<double, double> ChannelLevels(const QString& mp3) {
     QByteArray raw = RunTool("mpg123", {"-q", "-s", mp3}).Out;
@@ -311,7 +305,7 @@ TEST(LameCoder, TakesThePcmFromTheDataChunkWhereverItLies) {
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.Name);
         const QString in = dir.filePath("in.wav");
-        WriteFile(in, t.File);
+        WriteAll(in, t.File);
         TLameCoder coder;
         coder.SetWriteVBRHeader(true);
         coder.SetInputFiles({in});
@@ -328,7 +322,7 @@ TEST(LameCoder, EventsComeInOrderAndProgressEndsAtOneHundred) {
     QTemporaryDir dir;
     const QString a = dir.filePath("a.wav"), empty = dir.filePath("empty.wav");
     MakeTone(a, 0.5);
-    WriteFile(empty, Wave({}, 2, 44100, 16));
+    WriteAll(empty, Wave({}, 2, 44100, 16));
     TLameCoder coder;
     QStringList log;
     std::vector<int> progress;
@@ -406,7 +400,7 @@ TEST(LameCoder, FailuresRaiseTheirErrorsAndReleaseTheStream) {
          [&](TLameCoder& c) {
              // Headerless input at no rate at all.
              const QString raw = dir.filePath("tone.pcm");
-             WriteFile(raw, QByteArray(4000, '\0'));
+             WriteAll(raw, QByteArray(4000, '\0'));
              c.SetSampleRate(0);
              c.SetInputFiles({raw});
          },
@@ -475,7 +469,7 @@ TEST(LameCoder, ChunkByChunkOnAnOpenStream) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath("chunks.mp3");
-    WriteFile(path, mp3);
+    WriteAll(path, mp3);
     // Only a real header frame lets the decoder trim the encoder's delay and padding.
     EXPECT_EQ(DecodedSamples(path, 1), 40 * 1152);
 }

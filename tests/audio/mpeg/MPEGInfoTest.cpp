@@ -11,14 +11,6 @@
 
 namespace {
 
-QString MakeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
-
 // Reads one file with no error box.
 TMPEGAudio Read(const QString& path, int* result = nullptr) {
     TMPEGAudio a;
@@ -93,7 +85,7 @@ TEST(MPEGAudio, SearchXingAndTagEdgeCases) {
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.Name);
-        const QString path = MakeFile(dir, t.Title.endsWith(".mp3") ? t.Title : "f.mp3", t.Bytes);
+        const QString path = WriteAll(dir.filePath(t.Title.endsWith(".mp3") ? t.Title : "f.mp3"), t.Bytes);
         int result = -9;
         TMPEGAudio a = Read(path, &result);
         EXPECT_EQ(result, t.Result);
@@ -104,7 +96,7 @@ TEST(MPEGAudio, SearchXingAndTagEdgeCases) {
         EXPECT_EQ(a.Data.FrameLength, t.FrameLength);
         EXPECT_EQ(a.Data.Title, t.Title);
     }
-    TMPEGAudio withTag = Read(MakeFile(dir, "t.mp3", frames + tag));
+    TMPEGAudio withTag = Read(WriteAll(dir.filePath("t.mp3"), frames + tag));
     EXPECT_EQ(withTag.Data.Track, 5);
     EXPECT_EQ(withTag.Data.Comment, "Comment" + QString(21, ' ') + "x\x05");
 }
@@ -113,8 +105,8 @@ TEST(MPEGAudioList, AddsValidFilesAndAsksAboutTheRest) {
     QTemporaryDir dir;
     TScriptedDialogs dialogs;
     TMPEGAudioList list;
-    const QString good = MakeFile(dir, "good.mp3", SilentFrames(0xFB, 0x90, 0x64, 10));
-    const QString tiny = MakeFile(dir, "tiny.mp3", "abc");
+    const QString good = WriteAll(dir.filePath("good.mp3"), SilentFrames(0xFB, 0x90, 0x64, 10));
+    const QString tiny = WriteAll(dir.filePath("tiny.mp3"), "abc");
     const QString missing = dir.filePath("song.mp3");
 
     EXPECT_EQ(list.AddFile(good), 0);
@@ -145,7 +137,7 @@ TEST(MacroDefinitions, ExpandsItemsWithAlignmentWidthFillAndCase) {
     QTemporaryDir dir;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QString path =
-        MakeFile(dir, "The Band - a song.mp3",
+        WriteAll(dir.filePath("The Band - a song.mp3"),
                  SilentFrames(0xFB, 0x90, 0x64, 2000) + ID3v1("Song", "", "", "", "", 0, 84));
     TMPEGAudio a = Read(path);
     ASSERT_TRUE(a.IsValid());

@@ -10,14 +10,6 @@
 
 namespace {
 
-QString MakeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
-
 const QByteArray Audio = SilentFrames(0xFB, 0x90, 0x64, 4);
 
 TID3v1Tag Parse(const QByteArray& tag) {
@@ -60,7 +52,7 @@ TEST(ID3v1Tag, ParsesBothFormsAndCutsFieldsAtZeroBytes) {
 
 TEST(ID3v1Tag, SavesOverAnOldTagOrAppendsAndToolsReadIt) {
     QTemporaryDir dir;
-    const QString mp3 = MakeFile(dir, "a.mp3", Audio);
+    const QString mp3 = WriteAll(dir.filePath("a.mp3"), Audio);
     TID3v1Tag t;
     t.SetField(1, QString(40, 'T')); // kept as its first 30
     t.SetField(2, "Artist");
@@ -110,7 +102,7 @@ TEST(ID3v1Tag, SavesOverAnOldTagOrAppendsAndToolsReadIt) {
 
 TEST(MP3Info, ReadsSavesAndRemovesTags) {
     QTemporaryDir dir;
-    const QString mp3 = MakeFile(dir, "b.mp3", Audio);
+    const QString mp3 = WriteAll(dir.filePath("b.mp3"), Audio);
     ASSERT_EQ(RunTool("id3v2", {"-1", "-t", "Title X", "-a", "Artist Y", "-A", "Album Z", "-y", "1999", "-c",
                                 "Note", "-T", "7", "-g", "84", mp3})
                   .ExitCode,
@@ -174,8 +166,8 @@ TEST(MP3Info, ReadsSavesAndRemovesTags) {
 TEST(MP3Info, ReportsEachProblem) {
     QTemporaryDir dir;
     const QString missing = dir.filePath("none.mp3");
-    const QString untagged = MakeFile(dir, "c.mp3", Audio);
-    const QString tiny = MakeFile(dir, "d.mp3", "abc");
+    const QString untagged = WriteAll(dir.filePath("c.mp3"), Audio);
+    const QString tiny = WriteAll(dir.filePath("d.mp3"), "abc");
     struct TCase {
         const char* Name;
         std::function<void(TMP3Info&)> Act;
