@@ -1,0 +1,135 @@
+#include "platform/runtime/PropertySaver.h"
+
+#include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/TextCodec.h"
+
+#include <QFile>
+#include <QHash>
+
+TPropertySaver::TPropertySaver(const QString& fileName, const QString& section)
+    : FFileName(fileName), FSection(section) {}
+
+void TPropertySaver::Register(const QString& key, std::function<QString()> get,
+                              std::function<bool(const QString&)> set) {
+    QString designed = get();
+    FProperties.push_back({key, std::move(get), std::move(set), designed});
+}
+
+QString EscapeIniValue(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool UnescapeIniValue(const QString& text, QString& value) {
+    value.clear();
+    value.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            value += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text[i].unicode()) {
+        case '\\':
+            value += '\\';
+            break;
+        case 'n':
+            value += '\n';
+            break;
+        case 'r':
+            value += '\r';
+            break;
+        case 't':
+            value += '\t';
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+TPropertySaver::TLoadResult TPropertySaver::Load() {
+    QFile file(FFileName);
+    if (!file.exists()) {
+        RestoreDesigned();
+        return lrMissing;
+    }
+    bool damaged = !file.open(QIODevice::ReadOnly);
+    QHash<QString, QString> stored;
+    if (!damaged) {
+        const QStringList lines = DecodeText(file.readAll()).split('\n');
+        bool inSection = false, sawSection = false;
+        for (QString line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const QString bare = line.trimmed();
+            if (bare.isEmpty() || bare.startsWith(';') || bare.startsWith('#'))
+                continue;
+            if (bare.startsWith('[')) {
+                if (!bare.endsWith(']')) {
+                    damaged = true;
+                    continue;
+                }
+                inSection = bare.mid(1, bare.size() - 2).trimmed() == FSection;
+                sawSection = sawSection || inSection;
+                continue;
+            }
+            qsizetype eq = line.indexOf('=');
+            if (eq <= 0) {
+                damaged = true;
+                continue;
+            }
+            if (!inSection)
+                continue;
+            QString value;
+            if (!UnescapeIniValue(line.mid(eq + 1), value))
+                damaged = true;
+            else
+                stored.insert(line.left(eq).trimmed(), value);
+        }
+        damaged = damaged || !sawSection;
+    }
+    for (TProperty& p : FProperties) {
+        auto it = stored.constFind(p.Key);
+        if (it == stored.constEnd() || !p.Set(*it)) {
+            damaged = damaged || it != stored.constEnd();
+            p.Set(p.Designed);
+        }
+    }
+    return damaged ? lrDamaged : lrLoaded;
+}
+
+bool TPropertySaver::Save(QString* error) {
+    if (!Active)
+        return true;
+    QString text = '[' + FSection + "]\n";
+    for (const TProperty& p : FProperties)
+        text += p.Key + '=' + EscapeIniValue(p.Get()) + '\n';
+    return WriteFileAtomically(FFileName, text.toUtf8(), error);
+}
+
+void TPropertySaver::RestoreDesigned() {
+    for (TProperty& p : FProperties)
+        p.Set(p.Designed);
+}

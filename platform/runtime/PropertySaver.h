@@ -1,0 +1,48 @@
+#pragma once
+// A window's settings kept in a text file: every registered property has a key
+// ("component.property"), a getter, a setter and the designed value it had when it was
+// registered. The file is UTF-8 INI text with one section; it is written whole or not at
+// all. Loading never fails half-way: a missing or unusable value gives the property its
+// designed value, and the caller learns whether the file was damaged.
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class TPropertySaver {
+public:
+    // The file (full path) and the section that holds the properties.
+    TPropertySaver(const QString& fileName, const QString& section);
+
+    // Registers a property. The setter answers false for a value it cannot take.
+    void Register(const QString& key, std::function<QString()> get, std::function<bool(const QString&)> set);
+
+    enum TLoadResult { lrMissing, lrLoaded, lrDamaged };
+    // Gives every registered property its stored value, or its designed value when the
+    // file, the key or the value is missing or unusable. Unknown keys are ignored.
+    TLoadResult Load();
+    // Writes every registered property. Does nothing (and answers true) while inactive.
+    bool Save(QString* error = nullptr);
+    // Gives every registered property its designed value.
+    void RestoreDesigned();
+
+    // Off after a reset: nothing is written at the next save.
+    bool Active = true;
+    QString FileName() const { return FFileName; }
+
+private:
+    struct TProperty {
+        QString Key;
+        std::function<QString()> Get;
+        std::function<bool(const QString&)> Set;
+        QString Designed;
+    };
+    QString FFileName;
+    QString FSection;
+    std::vector<TProperty> FProperties;
+};
+
+// The INI escaping of values: backslash, line breaks and tabs as \\, \n, \r, \t.
+QString EscapeIniValue(const QString& value);
+// The reverse; false for a dangling or unknown escape.
+bool UnescapeIniValue(const QString& text, QString& value);
