@@ -1,0 +1,8 @@
+#pragma once
+// The body of the main program up to its message loop: the splash window, the
+// application title and the windows that live until the program ends, the main window
+// first (its creation, first run included, is complete before the next one is made).
+
+inline constexpr const char* TarnwickBurnTitle = "MP3 Tarnwick Burn 3.4 ZQ Edition";
+
+void StartTarnwickBurn();

@@ -1,0 +1,146 @@
+#pragma once
+// The main window: the playlist with its totals against the CD budgets, the settings
+// kept in "globalhex.gex", the auto-saved playlist "digitalhold.zrc", the drive list
+// written to "CDDrives.ord", the first run, the close and the program reset.
+
+#include "mainwindow/BUScreenCanvas.h"
+#include "mainwindow/Playlist.h"
+#include "mainwindow/PlaylistView.h"
+#include "platform/runtime/PropertySaver.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+// The list of work files the main window deletes when it closes.
+struct TListHolder {
+    QStringList DeleteFiles;
+};
+
+class Tmaster : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tmaster(QWidget* parent = nullptr);
+    ~Tmaster() override;
+
+    // Components, by their names.
+    TPlaylistView* mainlist;
+    QListWidget* ListBox2; // paths handed in for adding
+    QLabel* Label3;        // "Total Tracks: "
+    QLabel* Label4;        // "GLTime- "
+    QLabel* label5;        // the remaining time on the selected disc
+    QProgressBar* Gauge1;  // against the 74-minute budget
+    QProgressBar* Gauge2;  // against the 80-minute budget
+    QLabel* StatusPanel[3];
+    QPushButton* DFWImageButton6; // move up
+    QPushButton* DFWImageButton9; // move down
+    QPushButton* ImgBtn4;         // delete the selected files
+    QPushButton* id3but;
+    QToolButton* ExplorerButton1;
+    QMenu* PopupMenu20001;
+    QMenu* cdtimes;
+    QAction *DeleteSelectedFiles1, *Clearall2, *ViewArtist1, *ViewTrackTime1, *EditID31, *ScanDecodeFile1,
+        *Corlith1, *NormalizeQueFile1, *NormalizeClearFile1, *NormalizeRefreshList1;
+    QMenu* Normalize1;
+    QAction *N74MinutesCDR2, *N80MinutesCDR2;
+    QAction *FileDeleteAllFiles1, *FileCloseTarnwickBurn1, *DigitalOptionsResetProgram1,
+        *DigitalOptionsGlobalLayoutTime1, *ViewLayoutArtist1, *ViewLayoutTrackTime1;
+    QWidget* globaltime; // "Global Layout Time"
+    QCheckBox* flat1;    // "74 MIN CDR"
+    QCheckBox* flat2;    // "80 MIN CDR"
+    QTimer* Timer7;      // one totals refresh after the explorer added files
+    QTimer* Timer8;      // blinks the ID3 button
+    TBUScreenCanvas* screenx;
+
+    // The settings and the custom property bag: favourite banks 1 to 4, first-run mark.
+    TPropertySaver GlobalHex;
+    QStringList playlistx;
+    TListHolder listholder;
+
+    // The playlist and the state the player shares.
+    TPlaylist FPlaylist;
+    bool FPlaying = false;
+    int FPlayingIndex = 0;
+    std::int64_t FPlayingKey = -1;
+    bool FAddMode = false;
+    bool FFirstRunPending = false;
+    bool FLoadCuePending = false;
+    bool FLoadISOPending = false;
+    QString FSelectedPath;
+    QString FProgramFolder;
+
+    bool Disc80() const { return FDisc80; }
+
+    // Adds the files named in ListBox2, in order; unreadable files are skipped.
+    void AddListedFiles();
+    void RenumberPlaylist();
+    void AddThemeTrack();
+    void NameThemeTrack();
+    void PlaySelectedTrack();
+
+    // Handlers.
+    void FormCreate();
+    void mainlistDragDrop(int target);
+    void DFWImageButton6Click();
+    void DFWImageButton9Click();
+    void DeleteSelected(); // ImgBtn4, "Delete Selected Files" and the Delete key
+    void mainlistKeyDown(int key);
+    void Clearall2Click();
+    void FileDeleteAllFiles1Click();
+    void mainlistHeaderColumnClick(int column);
+    void PopupMenu20001Popup();
+    void mainlistItemSelectedChange();
+    void mainlistHotTrack(int row);
+    void NormalizeQueFile1Click();
+    void NormalizeClearFile1Click();
+    void NormalizeRefreshList1Click();
+    // The 74- or 80-minute disc, from its menu item or (clicked) its check box.
+    void SelectDisc(bool disc80, QCheckBox* clicked = nullptr);
+    void DigitalOptionsGlobalLayoutTime1Click();
+    void ViewArtist1Click();
+    void ViewTrackTime1Click();
+    void Timer7Timer();
+    void Timer8Timer();
+    void DigitalOptionsResetProgram1Click();
+    void FileCloseTarnwickBurn1Click();
+
+    // The title every item of the theme track gets.
+    static const QString ThemeTitle;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWindow();
+    void RegisterSettings();
+    void ShowPlaylist();
+    void ShowTotals();    // Label3 and Label4
+    void RefreshTotals(); // the gauges and label5
+    void RelocatePlaying();
+    void AddFiles(const QStringList& paths);
+    void LayoutColumns();
+    void SaveDriveList();
+    void FirstRun();
+    void CloseSweep();
+    int CurrentRow() const;
+
+    bool FDisc80 = false;
+    bool FArtistShown = true;
+    bool FTimeShown = true;
+    bool FArtistHiddenLast = false;
+    int FSortColumn = 2;
+    bool FSortAscending = true;
+};
+
+// The main window of the running program.
+extern Tmaster* master;
