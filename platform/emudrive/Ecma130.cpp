@@ -70,7 +70,8 @@ void Syndromes(const std::uint8_t* sector, const TCode& code, int word, int symb
 
 void Encode(std::uint8_t* sector, const TCode& code) {
     // With data syndromes S0, S1: p + q = S0 and alpha p + q = S1, so p = (S0 + S1) / (alpha + 1).
-    const std::uint8_t inv = GfInverse(2 ^ 1);
+    const std::uint8_t alphaPlusOne = 0x02 ^ 0x01; // addition in GF(2^8) is xor
+    const std::uint8_t inv = GfInverse(alphaPlusOne);
     for (int word = 0; word < code.Words; ++word) {
         std::uint8_t s0, s1;
         Syndromes(sector, code, word, code.Length - 2, s0, s1);
