@@ -132,7 +132,11 @@ void TDriveSelectorForm::CancelButtonClick() {
 }
 
 std::uint16_t TDriveSelectorForm::ChosenSpeed() const {
-    const QVariant speed = speedcombobox->itemData(speedcombobox->currentIndex());
+    // Typed text that is the name of a speed chooses it.
+    int item = speedcombobox->findText(speedcombobox->currentText());
+    if (item < 0)
+        item = speedcombobox->currentIndex();
+    const QVariant speed = speedcombobox->itemData(item);
     return speed.isValid() ? std::uint16_t(speed.toUInt()) : std::uint16_t(0xFFFF);
 }
 

@@ -74,6 +74,7 @@ TEST_F(BurnDialog, MethodsAndSpeedsFollowTheRecorder) {
     } cases[] = {{"standard",
                   {"Session at Once (SAO) aka \"SEND CUE SHEET\"", "Disk at Once (DAO) aka \"RAW\"",
                    "Track at Once (TAO)"}},
+                 {"raw96-only", {"Session at Once (SAO) aka \"SEND CUE SHEET\"", "Track at Once (TAO)"}},
                  {"tao-only", {"Track at Once (TAO)"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -181,4 +182,67 @@ TEST_F(BurnDialog, UntickingEjectAsksFirst) {
     EXPECT_TRUE(
         Dialogs.Texts().front().startsWith("A recording operation requires that the drive's cache memory"));
     EXPECT_EQ(Dialogs.Shown().front().Type, mtWarning);
+}
+
+// Only a write cache of 1 to 511 KB is warned about; the warning does not stop the burn's
+// preparation (here it ends at the empty tray).
+TEST_F(BurnDialog, SmallWriteCachesAreWarnedAbout) {
+    Open();
+    Rig->Drive().RemoveDisc();
+    for (int size : {0, 1, 256, 511, 512, 2048}) {
+        SCOPED_TRACE(size);
+        Dialog->FDrive.BufferSize = size;
+        Dialogs.Clear();
+        const bool warned = size > 0 && size < 512;
+        if (warned)
+            Dialogs.Answer(mrOk);
+        Dialogs.Answer(mrOk);
+        Click(Dialog.get(), "OKButton");
+        QStringList expected;
+        if (warned)
+            expected << "Wexcombe has detected that your CDR has a critically small amount of hardware write "
+                        "cache (" +
+                            QString::number(size) +
+                            "k).  It is absolutely imperative that you close all other unnecessary "
+                            "applications at this time.  Press OK to proceed with the burn.";
+        expected << "Test Unit Ready failed - Please make sure CD is in drive";
+        EXPECT_EQ(Dialogs.Texts(), expected);
+        EXPECT_EQ(Dialogs.Shown().front().Type, warned ? mtWarning : mtError);
+    }
+}
+
+// The write speed sent is the chosen item's; typed text counts when it names an item and
+// otherwise leaves the last chosen one (or "Max") in force.
+TEST_F(BurnDialog, TheChosenSpeedIsSent) {
+    Open();
+    ASSERT_GE(Dialog->speedcombobox->count(), 3);
+    const auto speedOf = [&](int item) { return Dialog->speedcombobox->itemData(item).toInt(); };
+    const struct {
+        int chosen;
+        QString typed;
+        int sent;
+    } cases[] = {{0, {}, 0xFFFF},
+                 {2, {}, speedOf(2)},
+                 {2, "bogus", speedOf(2)},
+                 {0, "bogus", 0xFFFF},
+                 {1, Dialog->speedcombobox->itemText(2), speedOf(2)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " after item " + std::to_string(c.chosen));
+        Dialog->show();
+        Dialog->speedcombobox->setCurrentIndex(c.chosen);
+        if (!c.typed.isEmpty())
+            TypeInto(Dialog.get(), "speedcombobox", c.typed);
+        // The burn is cut short after the speed: the cue sheet is refused.
+        Rig->Drive().Faults().Add(TFault::Error(OpSendCueSheet, TSense{5, 0x26, 0}));
+        Rig->Drive().Log().Clear();
+        Click(Dialog.get(), "OKButton");
+        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); })) << Status.LogText().toStdString();
+        int sent = -1;
+        for (const TLoggedCommand& e : Rig->Drive().Log().Entries())
+            if (e.Opcode() == OpSetCdSpeed)
+                sent = std::uint8_t(e.Cdb[4]) << 8 | std::uint8_t(e.Cdb[5]);
+        EXPECT_EQ(sent, c.sent);
+        Click(&Status, "OKButton");
+        Rig->InsertBlankDisc();
+    }
 }

@@ -133,28 +133,35 @@ TEST_F(SAOEndToEnd, TwoWavsAndAnMp3BecomeTheDisc) {
     EXPECT_TRUE(log.indexOf("Thread1: Thread 2 has terminated") < log.size() - 1);
     EXPECT_EQ(ApplicationTitle(), "Burn [100%]");
 
-    // The drive got the cue sheet as built, then contiguous writes of at most 27 sectors from
-    // -150, and SYNCHRONIZE CACHE last.
+    // The drive got the cue sheet as built, then contiguous writes from -150 in packets of
+    // 27 sectors, each part (pregap, track, postgap) ending with its shorter rest, and
+    // SYNCHRONIZE CACHE last.
     std::vector<std::uint8_t> sheet;
     QString error;
     ASSERT_TRUE(BuildCueSheet(Layout, sheet, error));
+    std::vector<std::uint32_t> packets;
+    for (const TTrackImageData& t : Layout)
+        for (std::uint32_t part : {t.Pregap, t.SectorCount, t.Postgap})
+            for (std::uint32_t left = part; left > 0; left -= std::min(left, 27u))
+                packets.push_back(std::min(left, 27u));
     const auto entries = Rig.Drive().Log().Entries();
     std::int32_t next = -150;
-    bool cueSeen = false;
+    int cueSheets = 0;
+    std::vector<std::uint32_t> written;
     for (const TLoggedCommand& e : entries) {
-        const auto op = std::uint8_t(e.Cdb[0]);
-        if (op == OpSendCueSheet) {
-            cueSeen = true;
+        if (e.Opcode() == OpSendCueSheet) {
+            ++cueSheets;
             EXPECT_EQ(e.Payload,
                       QByteArray(reinterpret_cast<const char*>(sheet.data()), qsizetype(sheet.size())));
         }
-        if (op == OpWrite10) {
+        if (e.Opcode() == OpWrite10) {
             EXPECT_EQ(e.Lba, next);
-            EXPECT_LE(e.Blocks, 27u);
             next += std::int32_t(e.Blocks);
+            written.push_back(e.Blocks);
         }
     }
-    EXPECT_TRUE(cueSeen);
+    EXPECT_EQ(cueSheets, 1);
+    EXPECT_EQ(written, packets);
     EXPECT_EQ(next - -150, Total());
     EXPECT_EQ(std::uint8_t(entries.back().Cdb[0]), OpSynchronizeCache);
     EXPECT_EQ(Rig.OverlapViolations(), 0);
@@ -183,6 +190,9 @@ TEST_F(SAOEndToEnd, TwoWavsAndAnMp3BecomeTheDisc) {
 TEST_F(SAOEndToEnd, FailuresAndCancelEndWithTheirOutcome) {
     QFile::copy(Layout[1].FileName, Rig.Path("short.wav"));
     QFile::resize(Rig.Path("short.wav"), Layout[1].FileOffset + Layout[1].DataSize / 2);
+    const QByteArray mp3 = ReadAll(Layout[2].FileName);
+    WriteAll(Rig.Path("broken.mp3"),
+             mp3.left(mp3.size() / 2) + QByteArray(5000, '\x55') + mp3.mid(mp3.size() / 2));
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -199,6 +209,9 @@ TEST_F(SAOEndToEnd, FailuresAndCancelEndWithTheirOutcome) {
          "Recording aborted due to error"},
         {"missing mp3", [&] { Layout[2].FileName = Rig.Path("gone.mp3"); },
          "Thread1: A critical error has occurred while trying to open " + Rig.Path("gone.mp3"),
+         "Recording aborted due to error"},
+        {"mp3 stream breaks off", [&] { Layout[2].FileName = Rig.Path("broken.mp3"); },
+         "Thread1: A critical error has occurred while reading " + Rig.Path("broken.mp3"),
          "Recording aborted due to error"},
         {"cache flush fails",
          [&] {
