@@ -1,17 +1,24 @@
 // The CD layout panel: which track each kind of file becomes, the questions and refusals
-// on the way, the menu's enabling, reordering and deleting, and the burn's refusals.
+// on the way, the menu's enabling, reordering and deleting, the burn's refusals, and a
+// burn of every kind of source as a user makes it.
 
 #include "engine/layout/VisualCueBurner.h"
+#include "engine/burn/DriveSelector.h"
 #include "engine/burn/GetMP3DecodedData.h"
+#include "engine/status/Status.h"
 #include "platform/emudrive/Ecma130.h"
 #include "support/BurnRig.h"
+#include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/Mp3Fixtures.h"
 #include "support/RecordingLauncher.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tools.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -122,6 +129,14 @@ TEST_F(LayoutPanel, AddTrackFileMakesTheTrackOfEachKindOfFile) {
         File("chain.wav", Wave(18, Chunk("data", QByteArray(4704, '\x22')) + Chunk("fact", Le32(1176)) +
                                        Chunk("LIST", "INFOabcd")));
     const QString noData = File("nodata.wav", Wave(16, Chunk("LIST", QByteArray(3000, 'x'))));
+    // Damaged chunk walks: an odd chunk padded, an empty chunk, a data chunk longer than
+    // the file, a chunk running past the end before any data.
+    const QString oddChunk = File("odd.wav", Wave(16, Chunk("LIST", "abc") + Chunk("data", data2353)));
+    const QString emptyChunk = File("empty.wav", Wave(16, Chunk("junk", {}) + Chunk("data", data2353)));
+    const QString longData = File("long.wav", Wave(16, "data" + Le32(1000000) + QByteArray(3000, 'd')));
+    const QString runaway = File(
+        "runaway.wav", Wave(16, "LIST" + Le32(0xFFFFFFF0) + QByteArray(100, 'r') + Chunk("data", data2353)));
+    const QString shortIso = File("short.iso", QByteArray(100, '\x55'));
     const QString pcm = File("audio.pcm", QByteArray(5000, '\x33'));
     const QString bin = File("audio.bin", QByteArray(2352 * 3, '\x44'));
     const QString iso2048 = File("m1.iso", iso);
@@ -157,6 +172,11 @@ TEST_F(LayoutPanel, AddTrackFileMakesTheTrackOfEachKindOfFile) {
         {canonical, {}, {}, {}, true, "Audio", 2352, 44, 2353, 2},
         {chain, {}, {}, {}, true, "Audio", 2352, 46, 4704, 2},
         {noData, {}, {}, {}, true, "Audio", 2352, 44, 3000, 2},
+        {oddChunk, {}, {}, {}, true, "Audio", 2352, 56, 2353, 2},
+        {emptyChunk, {}, {}, {}, true, "Audio", 2352, 52, 2353, 2},
+        {longData, {}, {}, {}, true, "Audio", 2352, 44, 3000, 2},
+        {runaway, {}, {}, {}, true, "Audio", 2352, 44, 100 + 8 + 2353 + 1, 2},
+        {shortIso, {}, {}, {}, true, "Audio", 2352, 0, 100, 1},
         {pcm, {}, {}, {}, true, "Audio", 2352, 0, 5000, 3},
         {bin, {}, {mrYes}, {binQuestion}, true, "Audio", 2352, 0, 2352 * 3, 3},
         {bin, {}, {mrNo}, {binQuestion}, false, {}, 0, 0, 0, 0},
@@ -347,6 +367,116 @@ TEST_F(LayoutPanel, BurnRefusesAnEmptyLayoutAndAMissingRecorder) {
         (QStringList{"The burning operation has been aborted.  There is nothing in the CD Layout to burn.",
                      "The burning operation has been aborted.  Wexcombe did not detect any supported "
                      "recording devices."}));
+}
+
+// As a user burns a disc: a data image and audio files of every kind added through the
+// menu's file dialogs, a CUE/BIN through its own item, Burn pressed and the burn dialog's
+// OK clicked. The panel's Burn stays modal until the burn has ended; the disc then holds
+// a data track that is the image and audio tracks that are the sources.
+TEST(LayoutPanelBurn, EveryKindOfSourceBecomesTheDisc) {
+    TScriptedDialogs dialogs;
+    TFakeSleeper sleeper;
+    TBurnRig rig; // before the panel: its burn dialog lists the recorders it is made with
+    TStatusForm status;
+    QWidget owner;
+    auto* panel = new TVisualCueBurner(&owner);
+    (new QVBoxLayout(&owner))->addWidget(panel);
+    owner.show();
+    const auto path = [&](const QString& name) { return rig.Path(name); };
+
+    QDir().mkpath(path("isoroot"));
+    WriteAll(path("isoroot/readme.txt"), "hello from the data track\n");
+    const TToolResult made = RunTool("genisoimage", {"-quiet", "-o", path("data.iso"), path("isoroot")});
+    ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
+    MakeTone(path("tone.wav"), 1.2);
+    QByteArray pcm(2352 * 40 + 1000, '\0');
+    for (qsizetype i = 0; i < pcm.size(); ++i)
+        pcm[i] = char(i * 13 + 5);
+    WriteAll(path("raw.pcm"), pcm);
+    MakeMp3(path("song.mp3"), 1.5);
+    QByteArray bin(2352 * 50, '\0');
+    for (qsizetype i = 0; i < bin.size(); ++i)
+        bin[i] = char(i * 3 + 1);
+    WriteAll(path("album.bin"), bin);
+    WriteAll(path("album.cue"), "FILE \"album.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                "  TRACK 02 AUDIO\r\n    INDEX 01 00:00:30\r\n");
+
+    dialogs.AnswerFiles({path("data.iso"), path("tone.wav"), path("raw.pcm"), path("song.mp3")});
+    panel->PopupMenuPopup();
+    Trigger(panel, "LoadTracks");
+    dialogs.AnswerFiles({path("album.cue")});
+    panel->PopupMenuPopup();
+    Trigger(panel, "LoadCue");
+    const TLayoutModel& model = panel->FLayout->Model();
+    ASSERT_EQ(model.RowCount(), 6);
+
+    // The burn dialog comes up inside Burn's modal run: OK starts the burn there.
+    bool clicked = false;
+    QTimer::singleShot(0, panel, [&] {
+        clicked = true;
+        Click(panel->FDriveSelector, "OKButton");
+    });
+    panel->PopupMenuPopup();
+    Trigger(panel, "Burn");
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(status.FCloseAllowed); // Burn returned only after the burn's end
+    EXPECT_EQ(status.LogLines().last(), "Recording complete") << status.LogText().toStdString();
+    EXPECT_FALSE(owner.isVisible());
+    EXPECT_EQ(panel->FDriveSelector->FTotalSectors, model.TotalSectors);
+    std::int64_t written = 0;
+    for (const TLoggedCommand& e : rig.Drive().Log().Entries())
+        if (e.Opcode() == 0x2A)
+            written += e.Blocks;
+    EXPECT_EQ(written, model.TotalSectors);
+    EXPECT_EQ(rig.OverlapViolations(), 0);
+    EXPECT_TRUE(rig.Drive().TrayOpen()); // "Eject CD" is ticked
+    Click(&status, "OKButton");
+    EXPECT_TRUE(owner.isVisible());
+
+    QString error;
+    ASSERT_TRUE(rig.Drive().Disc()->Export(path("out.cue"), path("out.bin"), {}, &error))
+        << error.toStdString();
+    const QByteArray disc = ReadAll(path("out.bin"));
+    // Track 1: the image's 2,048-byte sectors inside raw Mode 1 sectors.
+    const QByteArray iso = ReadAll(path("data.iso"));
+    const qsizetype isoSectors = iso.size() / 2048;
+    QByteArray userData;
+    for (qsizetype at = 0; at < isoSectors; ++at)
+        userData += disc.mid(at * 2352 + 16, 2048);
+    EXPECT_TRUE(userData == iso);
+    WriteAll(path("track1.iso"), userData);
+    const TToolResult listing = RunTool("isoinfo", {"-f", "-i", path("track1.iso")});
+    ASSERT_EQ(listing.ExitCode, 0) << listing.Err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(listing.Out).trimmed(), "/README.TXT;1");
+    // Then each audio track after its pregap, its last sector filled with zeros.
+    const auto padded = [](QByteArray audio) {
+        return audio + QByteArray((2352 - audio.size() % 2352) % 2352, '\0');
+    };
+    const QByteArray sources[] = {SoxRawSamples(path("tone.wav")), pcm, ReferenceCdAudio(path("song.mp3")),
+                                  bin.left(30 * 2352), bin.mid(30 * 2352)};
+    QByteArray audio;
+    for (int row = 1; row < model.RowCount(); ++row)
+        audio += QByteArray(model.Track(row).Pregap * 2352, '\0') + padded(sources[row - 1]);
+    EXPECT_EQ(disc.size(), isoSectors * 2352 + audio.size());
+    EXPECT_TRUE(disc.mid(isoSectors * 2352) == audio);
+
+    const TToolResult info =
+        RunTool("cd-info", {"--no-device-info", "--no-cddb", "--cue-file", path("out.cue")});
+    ASSERT_EQ(info.ExitCode, 0) << info.Err.toStdString();
+    const QString out = QString::fromUtf8(info.Out);
+    std::int64_t lba = 0;
+    for (int row = 0; row < model.RowCount(); ++row) {
+        const TTrackImageData& t = model.Track(row);
+        if (row > 0)
+            lba += t.Pregap;
+        const std::int64_t msf = lba + 150;
+        const QString start = QString::asprintf("%3d: %02d:%02d:%02d", row + 1, int(msf / 4500),
+                                                int(msf / 75 % 60), int(msf % 75));
+        EXPECT_TRUE(out.contains(start)) << start.toStdString() << "\n" << out.toStdString();
+        lba += t.SectorCount + t.Postgap;
+    }
+    EXPECT_EQ(out.count(" data "), 1) << out.toStdString();
+    EXPECT_EQ(out.count(" audio "), 5) << out.toStdString();
 }
 
 } // namespace
