@@ -8,21 +8,30 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
+// The feed may cost little more than the decoding itself.
+constexpr double TargetRatio = 0.9;
+// The last run's speed against mpg123 (its time over ours), by the file's sample rate.
+std::map<int, double> Ratios;
+
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The time the feed takes to decode the whole file in packets; -1 when it fails.
 double FeedSeconds(const QString& mp3, std::int64_t& bytes) {
     auto start = std::chrono::steady_clock::now();
     auto reader = std::make_unique<TGetMP3DecodedData>(mp3);
     std::vector<char> packet(27 * 2352);
     bytes = 0;
     while (!reader->Ended()) {
-        reader->Read(packet.data(), std::int64_t(packet.size()));
+        if (!reader->Read(packet.data(), std::int64_t(packet.size())))
+            return -1;
         bytes += std::int64_t(packet.size());
     }
     return Seconds(std::chrono::steady_clock::now() - start);
@@ -63,6 +72,10 @@ void Compare(benchmark::State& state, int rate) {
     std::int64_t bytes = 0;
     for (auto _ : state) {
         double f = FeedSeconds(mp3, bytes);
+        if (f < 0) {
+            state.SkipWithError("the feed could not decode the file");
+            return;
+        }
         double m = Mpg123Seconds(args);
         feed += f;
         peer += m;
@@ -71,7 +84,7 @@ void Compare(benchmark::State& state, int rate) {
     double audioSeconds = double(bytes) / 176400.0 * double(state.iterations());
     state.counters["feed_x_realtime"] = audioSeconds / feed;
     state.counters["mpg123_x_realtime"] = audioSeconds / peer;
-    state.counters["ratio_vs_mpg123"] = peer / feed;
+    state.counters["ratio_vs_mpg123"] = Ratios[rate] = peer / feed;
     state.SetBytesProcessed(bytes * state.iterations());
 }
 
@@ -90,5 +103,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto& [rate, ratio] : Ratios)
+        std::printf("MP3 feed of a %d Hz file: %.2f times as fast as mpg123 -s (target %.2f) %s\n", rate,
+                    ratio, TargetRatio, ratio >= TargetRatio ? "met" : "NOT met");
     return 0;
 }

@@ -116,13 +116,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"BM_Mode1Encode", "BM_Mode1Check"}) {
-        std::string ours = name, reference = ours + "Reference";
+    // Encoding must keep far ahead of a 52x CD write (7.8 MB/s) so that raw burns are never
+    // held up by the host; checking has no target of its own.
+    const struct {
+        const char* name;
+        double targetMBs;
+    } results[] = {{"BM_Mode1Encode", 400}, {"BM_Mode1Check", 0}};
+    for (const auto& r : results) {
+        std::string ours = r.name, reference = ours + "Reference";
         if (!reporter.BytesPerSecond.count(ours) || !reporter.BytesPerSecond.count(reference))
             continue;
-        double a = reporter.BytesPerSecond[ours], b = reporter.BytesPerSecond[reference];
-        std::printf("%s: %.0f MB/s, %.1f times the reference encoder (%.0f MB/s)\n", name, a / 1e6, a / b,
-                    b / 1e6);
+        double a = reporter.BytesPerSecond[ours] / 1e6, b = reporter.BytesPerSecond[reference] / 1e6;
+        std::printf("%s: %.0f MB/s, %.1f times the reference encoder (%.0f MB/s)", r.name, a, a / b, b);
+        if (r.targetMBs > 0)
+            std::printf("; target %.0f MB/s %s", r.targetMBs, a >= r.targetMBs ? "met" : "NOT met");
+        std::printf("\n");
     }
     benchmark::Shutdown();
     return 0;

@@ -203,13 +203,15 @@ void ComputeTrackExtents(TCueTrackList& tracks, const TImage& image) {
             bytesSoFar += (track.EndSector - first) * size;
             sectorsSoFar += track.EndSector - first;
         }
-        track.EndOffset = bytesSoFar;
         track.SectorCount = std::int32_t(track.EndSector - first);
-        track.DataSize = std::int64_t(track.SectorCount) * size;
-        if (track.SectorCount <= 0 || track.FileOffset >= image.Size ||
-            (t < last && track.EndOffset > image.Size))
+        if (track.SectorCount <= 0 || track.FileOffset >= image.Size || (t < last && bytesSoFar > image.Size))
             throw ECueError(TrackName(track) + " lies outside its file \"" + image.FileName +
                             "\" or holds no sectors.");
+        // The last sector of the last track may be partly past the end of the file (the
+        // sector count is rounded to nearest): its data ends with the file, and the burn
+        // fills the rest of that sector with zeros.
+        track.DataSize = std::min(std::int64_t(track.SectorCount) * size, image.Size - track.FileOffset);
+        track.EndOffset = track.FileOffset + track.DataSize;
         // Offsets so far are within the sectors of the image; make them offsets in its file.
         track.FileOffset += image.Offset;
         track.EndOffset += image.Offset;

@@ -50,6 +50,7 @@ struct TExpected {
     int pregap, postgap;
     std::vector<int> indexLengths; // with an INDEX 00 the first is its length
     bool hasIndex0 = false;
+    std::int64_t dataSize = -1; // sectorCount × sectorSize unless given
 };
 
 std::vector<TCueTrackList> Import(const QString& sheet) {
@@ -69,7 +70,7 @@ void ExpectTracks(const TCueTrackList& tracks, const std::vector<TExpected>& exp
         EXPECT_EQ(t.SectorSize, e.sectorSize);
         EXPECT_EQ(t.FileOffset, e.fileOffset);
         EXPECT_EQ(t.SectorCount, e.sectorCount);
-        EXPECT_EQ(t.DataSize, std::int64_t(e.sectorCount) * e.sectorSize);
+        EXPECT_EQ(t.DataSize, e.dataSize >= 0 ? e.dataSize : std::int64_t(e.sectorCount) * e.sectorSize);
         EXPECT_EQ(t.EndOffset, e.fileOffset + t.DataSize);
         EXPECT_EQ(t.Pregap, e.pregap);
         EXPECT_EQ(t.Postgap, e.postgap);
@@ -88,28 +89,34 @@ int BreakpointFrames(const QString& text) {
     return parts[0].toInt() * 4500 + parts[1].toInt() * 75 + parts[2].toInt();
 }
 
-// The independent readers of a single-file sheet agree with the import on where each track
-// lies in the file. They read a copy of the sheet in upper case (neither reads lower-case
-// keywords) without POSTGAP lines (cd-info refuses them; they hold no position in the file),
-// named like its image, which is how cd-info finds the image. Their conventions: both place
-// a track at its INDEX 01 and ignore PREGAP (a gap the burn generates, not held in the file);
-// cuebreakpoints lists the cuts between tracks, with --prepend-gaps at INDEX 00 where one
-// exists and also at the first track's start when the file holds something before it;
-// cd-info lists every track and the lead-out at the end of the file.
+// The independent readers of a sheet agree with the import on where each track lies in its
+// file. They read a copy of the sheet in upper case (neither reads lower-case keywords)
+// without POSTGAP lines (cd-info refuses them; they hold no position in the file). Their
+// conventions: both place a track at its INDEX 01 and ignore PREGAP (a gap the burn
+// generates, not held in the file). cuebreakpoints lists the cuts between tracks as
+// positions in each track's own file, leaving out cuts at 0 (where a per-track file
+// starts); with --prepend-gaps a cut lies at INDEX 00 where one exists, and the first
+// track's start is listed too when its file holds something before it. cd-info reads
+// sheets of one image only, found under the sheet's own name (so the copy's image is a
+// link named like it); it lists every track and the lead-out at the end of the file in
+// whole 2,352-byte sectors, dropping a partial last sector that the import rounds up.
 void ExpectOraclesAgree(const TCueFolder& folder, const QByteArray& sheet, const TCueTrackList& tracks) {
+    if (!HaveTool("cuebreakpoints") || !HaveTool("cd-info"))
+        return;
     QByteArray copy;
     for (const QByteArray& line : sheet.toUpper().split('\n'))
         if (!line.trimmed().startsWith("POSTGAP"))
             copy += line + '\n';
     folder.Write("oracle.cue", copy);
-    QFile::link(tracks[0].FileName, folder.Path("oracle.bin"));
     const QString oracle = folder.Path("oracle.cue");
 
     std::vector<int> index01, first;
+    bool oneFile = true;
     for (const TTrackImageData& t : tracks) {
         int start = t.EndSector - t.SectorCount;
         first.push_back(start);
         index01.push_back(start + t.Index0Length());
+        oneFile = oneFile && t.FileName == tracks[0].FileName;
     }
     for (bool prepend : {false, true}) {
         QStringList args = {oracle};
@@ -117,22 +124,25 @@ void ExpectOraclesAgree(const TCueFolder& folder, const QByteArray& sheet, const
             args.prepend("--prepend-gaps");
         TToolResult r = RunTool("cuebreakpoints", args);
         ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-        std::vector<int> points;
+        std::vector<int> points, ours;
         for (const QString& line : QString::fromUtf8(r.Out).split('\n', Qt::SkipEmptyParts))
             points.push_back(BreakpointFrames(line));
-        std::vector<int> ours((prepend ? first : index01).begin() + 1, (prepend ? first : index01).end());
         if (prepend && first[0] > 0)
-            ours.insert(ours.begin(), first[0]);
+            ours.push_back(first[0]);
+        for (std::size_t i = 1; i < tracks.size(); ++i)
+            if (int cut = prepend ? first[i] : index01[i]; cut > 0)
+                ours.push_back(cut);
         EXPECT_EQ(points, ours) << "prepend " << prepend;
     }
+    if (!oneFile)
+        return;
+    QFile::link(tracks[0].FileName, folder.Path("oracle.bin"));
     TToolResult r = RunTool("cd-info", {"--no-device-info", "--no-cddb", "--cue-file", oracle});
     ASSERT_EQ(r.ExitCode, 0) << r.Out.toStdString() << r.Err.toStdString();
     static const QRegularExpression row("^\\s*(\\d+): \\d\\d:\\d\\d:\\d\\d\\s+(\\d+) (\\w+)",
                                         QRegularExpression::MultilineOption);
     std::vector<int> lsns, ours = index01;
-    // cd-info counts the lead-out in 2,352-byte sectors of the file, whatever the tracks' size.
-    const TTrackImageData& last = tracks.back();
-    ours.push_back(last.SectorSize == Raw ? last.EndSector : int(QFileInfo(last.FileName).size() / Raw));
+    ours.push_back(int(QFileInfo(tracks[0].FileName).size() / Raw));
     for (auto it = row.globalMatch(QString::fromUtf8(r.Out)); it.hasNext();)
         lsns.push_back(it.next().captured(2).toInt());
     EXPECT_EQ(lsns, ours) << r.Out.toStdString();
@@ -176,10 +186,15 @@ TEST(CueImport, SingleFileSheets) {
          "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:02:00\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n",
          1000 * Raw,
          {{1, "Audio", 2352, 150 * Raw, 600, 0, 0, {600}}, {2, "Audio", 2352, 750 * Raw, 250, 0, 0, {250}}}},
-        {"Mode 2 sectors of 2,336 bytes, a partial last sector rounded",
+        {"Mode 2 sectors of 2,336 bytes, a partial last sector rounded up: its data ends with the file",
          "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2336\nINDEX 01 00:00:00\n",
          100 * 2336 + 1200,
-         {{1, "Mode2", 2336, 0, 101, 0, 0, {101}}}},
+         {{1, "Mode2", 2336, 0, 101, 0, 0, {101}, false, 100 * 2336 + 1200}}},
+        {"two tracks, the last one's partial sector rounded up",
+         "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n",
+         200 * Raw + 2000,
+         {{1, "Audio", 2352, 0, 75, 0, 0, {75}},
+          {2, "Audio", 2352, 75 * Raw, 126, 0, 0, {126}, false, 125 * Raw + 2000}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,8 +206,7 @@ TEST(CueImport, SingleFileSheets) {
         ExpectTracks(result[0], c.tracks);
         EXPECT_EQ(result[0][0].FileName, folder.Path("a.bin"));
         EXPECT_EQ(result[0][0].FileType, "BINARY");
-        if (HaveTool("cuebreakpoints") && HaveTool("cd-info") && c.imageBytes % 2336 != 1200)
-            ExpectOraclesAgree(folder, c.sheet, result[0]);
+        ExpectOraclesAgree(folder, c.sheet, result[0]);
     }
 }
 
@@ -202,12 +216,13 @@ TEST(CueImport, SeveralFilesNamesAndWaves) {
     folder.Image("sub/track2.bin", 300 * Raw);
     folder.Image("Track3.BIN", 100 * Raw);
     folder.Wave("four.wav", 75 * Raw + 4);
-    folder.Write("x.cue",
-                 "REM before any FILE\nPERFORMER \"p\"\n"
-                 "FILE \"my disc image.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
-                 "FILE \"sub\\track2.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:01:00\n"
-                 "FILE \"/elsewhere/track3.bin\" BINARY\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n"
-                 "FILE \"four.wav\" WAVE\nTRACK 04 AUDIO\nINDEX 01 00:00:00\n");
+    const QByteArray sheet =
+        "REM before any FILE\nPERFORMER \"p\"\n"
+        "FILE \"my disc image.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+        "FILE \"sub\\track2.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:01:00\n"
+        "FILE \"/elsewhere/track3.bin\" BINARY\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n"
+        "FILE \"four.wav\" WAVE\nTRACK 04 AUDIO\nINDEX 01 00:00:00\n";
+    folder.Write("x.cue", sheet);
     std::vector<TCueTrackList> result = Import(folder.Path("x.cue"));
     ASSERT_EQ(result.size(), 4u);
     // Each FILE has its own offsets, from the start of its own file (a WAV's data payload).
@@ -219,6 +234,10 @@ TEST(CueImport, SeveralFilesNamesAndWaves) {
     EXPECT_EQ(result[1][0].FileName, folder.Path("sub/track2.bin"));    // backslash as separator
     EXPECT_EQ(result[2][0].FileName, folder.Path("Track3.BIN"));        // found without regard to case
     EXPECT_EQ(result[3][0].FileType, "WAVE");
+    TCueTrackList all;
+    for (const TCueTrackList& tracks : result)
+        all.insert(all.end(), tracks.begin(), tracks.end());
+    ExpectOraclesAgree(folder, sheet, all);
 }
 
 TEST(CueImport, AMissingImageIsAskedForAndItsSegmentSkippedWhenNotGiven) {
