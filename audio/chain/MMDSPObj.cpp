@@ -22,6 +22,17 @@ const QString kOutput = QStringLiteral("Output");
 
 } // namespace
 
+bool TakeLoop(TMMLoopRec& loop) {
+    if (!loop.dwLoop)
+        return false;
+    if (loop.dwLoopCnt > 0)
+        --loop.dwLooping;
+    if (loop.dwLoopCnt != 0 && loop.dwLooping < 0)
+        return false;
+    loop.dwLoopTmpCnt = -1;
+    return true;
+}
+
 int DSPComponentCount() {
     std::lock_guard lock(gListMutex);
     return int(DSPComponentList.size());

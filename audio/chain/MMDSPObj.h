@@ -29,6 +29,10 @@ struct TMMLoopRec {
     std::int32_t dwLoopTmpCnt = 0; // -1 right after a source rewound for a loop
 };
 
+// At the end of a looping source's data: counts the loop and answers whether the source
+// rewinds for another play (then the restart marker is set).
+bool TakeLoop(TMMLoopRec& loop);
+
 // One buffer travelling through the chain: the buffer length is its capacity, the bytes
 // recorded what a source delivered or what a pushed buffer holds.
 struct TMMWaveHdr {

@@ -301,14 +301,8 @@ void TMMMPEGFile::BufferLoad(PMMWaveHdr lpWaveHdr, bool& MoreBuffers) {
         MoreBuffers = true;
         return;
     }
-    TMMLoopRec& loop = lpWaveHdr->LoopRec;
-    if (loop.dwLoop) {
-        if (loop.dwLoopCnt > 0)
-            --loop.dwLooping;
-        if (loop.dwLoopCnt == 0 || loop.dwLooping >= 0) {
-            FMpeg->ResetFile();
-            MoreBuffers = true;
-            loop.dwLoopTmpCnt = -1;
-        }
+    if (TakeLoop(lpWaveHdr->LoopRec)) {
+        FMpeg->ResetFile();
+        MoreBuffers = true;
     }
 }

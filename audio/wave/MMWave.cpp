@@ -525,16 +525,10 @@ void TMMCustomWaveFile::BufferLoad(PMMWaveHdr lpWaveHdr, bool& MoreBuffers) {
         MoreBuffers = true;
         return;
     }
-    TMMLoopRec& loop = lpWaveHdr->LoopRec;
-    if (loop.dwLoop) {
-        if (loop.dwLoopCnt > 0)
-            --loop.dwLooping;
-        if (loop.dwLoopCnt == 0 || loop.dwLooping >= 0) {
-            FWave->SetPosition(0);
-            if (OnLooping)
-                OnLooping(this);
-            MoreBuffers = true;
-            loop.dwLoopTmpCnt = -1;
-        }
+    if (TakeLoop(lpWaveHdr->LoopRec)) {
+        FWave->SetPosition(0);
+        if (OnLooping)
+            OnLooping(this);
+        MoreBuffers = true;
     }
 }

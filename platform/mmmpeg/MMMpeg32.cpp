@@ -135,6 +135,15 @@ struct TMpegDecoder {
         }
     }
     int Open(std::int64_t frame);
+    // Open, or on a failure forget the file.
+    int OpenOrForget(std::int64_t frame) {
+        const int r = Open(frame);
+        if (r != MPEG_OK) {
+            Close();
+            FileName.clear();
+        }
+        return r;
+    }
     void ReadInfo();
 };
 
@@ -303,28 +312,33 @@ int mpeg_SetExactPosition(TMpegHandle h, std::int32_t exact) {
     return r == MPG123_OK ? MPEG_OK : h->Fail(MPEG_ERR_PARAM);
 }
 
-int mpeg_SetFileName(TMpegHandle h, const QString& name) {
-    TMpegNotify notify;
-    void* instance;
+// Runs a change under the handle's lock and, when it changed the information, tells the
+// instance outside the lock (the notification asks for the information).
+static int ChangeAndNotify(TMpegHandle h, const std::function<int(bool& changed)>& change) {
+    TMpegNotify notify = nullptr;
+    void* instance = nullptr;
     {
         MPEG_LOCK(h, MPEG_ERR_PARAM);
+        bool changed = true;
+        const int r = change(changed);
+        if (r != MPEG_OK || !changed)
+            return r;
+        notify = h->Notify;
+        instance = h->Instance;
+    }
+    if (notify)
+        notify(0, instance);
+    return MPEG_OK;
+}
+
+int mpeg_SetFileName(TMpegHandle h, const QString& name) {
+    return ChangeAndNotify(h, [&](bool&) -> int {
         h->Close();
         h->FileName = name;
         h->FileSize = 0;
         // No name leaves the decoder empty.
-        const int r = name.isEmpty() ? MPEG_OK : h->Open(0);
-        if (r != MPEG_OK) {
-            h->Close();
-            h->FileName.clear();
-            return r;
-        }
-        notify = h->Notify;
-        instance = h->Instance;
-    }
-    // Outside the lock: the notification asks for the information.
-    if (notify)
-        notify(0, instance);
-    return MPEG_OK;
+        return name.isEmpty() ? MPEG_OK : h->OpenOrForget(0);
+    });
 }
 
 int mpeg_GetFileName(TMpegHandle h, QString& name) {
@@ -347,31 +361,14 @@ int mpeg_GetFileInfo(TMpegHandle h, TMpegFileInfo& info) {
 }
 
 int mpeg_SetChannelMode(TMpegHandle h, TChannelMode mode) {
-    TMpegNotify notify = nullptr;
-    void* instance = nullptr;
-    {
-        MPEG_LOCK(h, MPEG_ERR_PARAM);
+    return ChangeAndNotify(h, [&](bool& changed) -> int {
         if (mode > cmDownMix || h->Decoding)
             return MPEG_ERR_PARAM;
-        if (mode == h->Channels)
-            return MPEG_OK;
+        changed = mode != h->Channels && h->Stream;
         h->Channels = mode;
-        if (!h->Stream)
-            return MPEG_OK;
         // The output's channels are fixed when the file opens: open it again where it stood.
-        const int r = h->Open(h->Position());
-        if (r != MPEG_OK) {
-            h->Close();
-            h->FileName.clear();
-            return r;
-        }
-        notify = h->Notify;
-        instance = h->Instance;
-    }
-    // The decoded format changed.
-    if (notify)
-        notify(0, instance);
-    return MPEG_OK;
+        return changed ? h->OpenOrForget(h->Position()) : MPEG_OK;
+    });
 }
 
 void mpeg_GetChannelMode(TMpegHandle h, std::int32_t& mode) {
@@ -449,10 +446,7 @@ bool mpeg_GetDone(TMpegHandle h) {
 }
 
 int mpeg_ScanFile(TMpegHandle h, std::int32_t, std::int32_t, const TMpegScanProgress& progress) {
-    TMpegNotify notify;
-    void* instance;
-    {
-        MPEG_LOCK(h, MPEG_ERR_PARAM);
+    const int r = ChangeAndNotify(h, [&](bool&) -> int {
         if (!h->Stream)
             return MPEG_ERR_NO_FILE;
         // The scan moves the stream: decoding goes on from the same frame afterwards.
@@ -460,16 +454,11 @@ int mpeg_ScanFile(TMpegHandle h, std::int32_t, std::int32_t, const TMpegScanProg
         if (ScanFrameCount(h->Stream.get()) < 0)
             return h->Fail(MPEG_ERR_DECODE);
         h->ReadInfo();
-        if (h->Decoding && h->Seek(frame) != MPEG_OK)
-            return MPEG_ERR_POSITION;
-        notify = h->Notify;
-        instance = h->Instance;
-    }
-    if (progress)
+        return h->Decoding ? h->Seek(frame) : MPEG_OK;
+    });
+    if (r == MPEG_OK && progress)
         progress(100);
-    if (notify)
-        notify(0, instance);
-    return MPEG_OK;
+    return r;
 }
 
 int mpeg_GetErrorText(TMpegHandle h, int code, QString& text) {
