@@ -8,6 +8,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -245,4 +246,35 @@ TEST_F(BurnDialog, TheChosenSpeedIsSent) {
         Click(&Status, "OKButton");
         Rig->InsertBlankDisc();
     }
+}
+
+// Without recorders the dialog says so when it shows; with two, choosing the other one
+// brings its speeds and methods and makes it the burn's recorder.
+TEST_F(BurnDialog, TheMethodsAndTheDriveFollowTheChosenRecorder) {
+    Dialog = std::make_unique<TDriveSelectorForm>();
+    Dialogs.Answer(mrOk);
+    Dialog->show();
+    EXPECT_EQ(Dialogs.Texts(), QStringList{"There are no detected recording devices!"});
+    EXPECT_EQ(Dialog->RecordingMethodComboBox->count(), 0);
+    Dialog.reset();
+
+    QTemporaryDir dir;
+    QString error;
+    auto bus = TEmulatedBus::FromList(
+        "standard=" + dir.filePath("a.img") + ";tao-only=" + dir.filePath("b.img"), &error);
+    ASSERT_TRUE(bus) << error.toStdString();
+    std::vector<std::unique_ptr<TScsiBus>> buses;
+    buses.push_back(std::move(bus));
+    TMMCUnit unit(std::move(buses));
+    ASSERT_EQ(RecorderList.size(), 2u);
+    Dialog = std::make_unique<TDriveSelectorForm>();
+    Dialog->show();
+    EXPECT_EQ(Dialog->RecordingMethodComboBox->count(), 3);
+    EXPECT_EQ(Dialog->FDrive.Target, RecorderList[0].Drive->Target);
+    Dialog->recorderscombobox->setCurrentIndex(1);
+    EXPECT_EQ(Dialog->RecordingMethodComboBox->count(), 1);
+    EXPECT_EQ(Dialog->RecordingMethodComboBox->currentData().toInt(), int(bmTAO));
+    EXPECT_EQ(Dialog->speedcombobox->currentText(), "Max");
+    EXPECT_EQ(Dialog->FDrive.Target, RecorderList[1].Drive->Target);
+    Dialog.reset();
 }

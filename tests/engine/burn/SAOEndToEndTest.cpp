@@ -250,6 +250,47 @@ TEST_F(SAOEndToEnd, FailuresAndCancelEndWithTheirOutcome) {
     EXPECT_EQ(Rig.OverlapViolations(), 0);
 }
 
+// A producer waiting for room in a full queue is let go when the writer stops, by a write
+// error or by a cancel: the burn ends with its outcome instead of hanging.
+TEST_F(SAOEndToEnd, AProducerWaitingOnAFullQueueIsLetGo) {
+    constexpr int Sectors = 5000; // far more than the queue's 128 packets hold
+    WriteAll(Rig.Path("long.pcm"), QByteArray(Sectors * Sector, '\x5a'));
+    Layout = {AudioTrack(Rig.Path("long.pcm"), 0, std::int64_t(Sectors) * Sector, 150)};
+    const struct {
+        const char* name;
+        bool cancel;
+        QString outcome;
+    } cases[] = {{"write error", false, "Recording aborted due to error"},
+                 {"cancel", true, "Recording cancelled"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig.InsertBlankDisc();
+        Rig.Drive().Faults().Clear();
+        Rig.Drive().Log().Clear();
+        // The first write waits; the second fails.
+        Rig.Drive().Faults().Add(TFault::Of(OpWrite10, TFault::Hang).At(-150, -150));
+        if (!c.cancel)
+            Rig.Drive().Faults().Add(TFault::Error(OpWrite10, TSense{3, 0x0C, 0}).At(-123, -123));
+        Dialog->show();
+        Dialog->FTracks = Layout;
+        Dialog->FTotalSectors = Total();
+        Click(Dialog.get(), "OKButton");
+        ASSERT_TRUE(WaitUntil([&] { return PacketList && PacketList->Count() == PacketSlotCount; }))
+            << Status.LogText().toStdString();
+        if (c.cancel) {
+            Dialogs.Answer(mrYes);
+            Click(&Status, "CancelBtn");
+        }
+        Rig.Drive().Faults().ReleaseHang();
+        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); })) << Status.LogText().toStdString();
+        EXPECT_EQ(Status.LogLines().last(), c.outcome);
+        EXPECT_EQ(Status.LogLines().contains("Thread2: Write Error @ Sector -123"), !c.cancel);
+        EXPECT_EQ(Rig.Drive().Log().CountOf(OpWrite10), c.cancel ? 1 : 2);
+        EXPECT_NE(Disc().Status(), TDiscStatus::Complete);
+        Click(&Status, "OKButton");
+    }
+}
+
 TEST_F(SAOEndToEnd, ATestBurnLeavesTheDiscBlank) {
     Dialog->TestBurnCheckBox->setChecked(true);
     Burn();

@@ -137,6 +137,10 @@ TEST_F(LayoutPanel, AddTrackFileMakesTheTrackOfEachKindOfFile) {
     const QString runaway = File(
         "runaway.wav", Wave(16, "LIST" + Le32(0xFFFFFFF0) + QByteArray(100, 'r') + Chunk("data", data2353)));
     const QString shortIso = File("short.iso", QByteArray(100, '\x55'));
+    // Past 4 GiB (a sparse file): sizes and counts must not wrap.
+    const std::int64_t bigSize = (std::int64_t(1) << 32) + 1234;
+    const QString big = File("big.pcm", {});
+    ASSERT_TRUE(QFile::resize(big, bigSize));
     const QString pcm = File("audio.pcm", QByteArray(5000, '\x33'));
     const QString bin = File("audio.bin", QByteArray(2352 * 3, '\x44'));
     const QString iso2048 = File("m1.iso", iso);
@@ -177,6 +181,7 @@ TEST_F(LayoutPanel, AddTrackFileMakesTheTrackOfEachKindOfFile) {
         {longData, {}, {}, {}, true, "Audio", 2352, 44, 3000, 2},
         {runaway, {}, {}, {}, true, "Audio", 2352, 44, 100 + 8 + 2353 + 1, 2},
         {shortIso, {}, {}, {}, true, "Audio", 2352, 0, 100, 1},
+        {big, {}, {}, {}, true, "Audio", 2352, 0, bigSize, int((bigSize + 2351) / 2352)},
         {pcm, {}, {}, {}, true, "Audio", 2352, 0, 5000, 3},
         {bin, {}, {mrYes}, {binQuestion}, true, "Audio", 2352, 0, 2352 * 3, 3},
         {bin, {}, {mrNo}, {binQuestion}, false, {}, 0, 0, 0, 0},
@@ -330,6 +335,11 @@ TEST_F(LayoutPanel, MovesDeletesAndClearsKeepRecordsAndTotals) {
         return captions;
     };
     EXPECT_EQ(order(), (QList<int>{11, 22, 33}));
+    Panel.ClearTracks(); // the totals stay as they were until the next update
+    EXPECT_EQ(Model().RowCount(), 0);
+    EXPECT_EQ(Panel.FStatusPanel0->text(), "Sectors:  0 (Selected)  156 (Total)");
+    for (int sectors : {1, 2, 3})
+        Panel.AddTrackFile(Path(QString("t%1.pcm").arg(sectors)));
     Panel.FLayout->topLevelItem(1)->setSelected(true);
     Choose("MoveTrackUp");
     EXPECT_EQ(order(), (QList<int>{22, 11, 33}));
