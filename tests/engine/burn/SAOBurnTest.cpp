@@ -108,3 +108,25 @@ TEST_F(SAOBurn, PreparationFailuresEndBeforeAnyWrite) {
         Rig.Drive().Faults().Clear();
     }
 }
+
+// A debug run queues every part and counts it, but neither writes nor flushes.
+TEST_F(SAOBurn, ADebugRunWritesNothing) {
+    Status.Start();
+    Rig.Drive().Log().Clear();
+    Burn(true);
+    EXPECT_FALSE(Status.FReadFailed);
+    EXPECT_FALSE(Status.FWriteFailed);
+    EXPECT_TRUE(Status.FWriterDone);
+    QStringList counted, writer;
+    for (const QString& line : Status.LogLines()) {
+        if (line.contains("Sectors cached"))
+            counted << line;
+        if (line.startsWith("Thread2: "))
+            writer << line;
+    }
+    EXPECT_EQ(counted, (QStringList{"Thread1: Sectors cached: 150", "Thread1: Sectors cached: 250",
+                                    "Thread1: Sectors cached: 60"}));
+    EXPECT_EQ(writer, QStringList{"Thread2: Executing"});
+    EXPECT_EQ(Rig.Drive().Log().CountOf(OpWrite10), 0);
+    EXPECT_EQ(Rig.Drive().Log().CountOf(0x35), 0); // SYNCHRONIZE CACHE
+}
