@@ -8,6 +8,17 @@
 
 #include <vector>
 
+bool FlushWriterCache(const TDriveData& Drive, TStatusCore& Status) {
+    Status.LogWriter("Synchronizing Cache");
+    TSCSIStatus status;
+    if (!SynchronizeCache(Drive.HostAdapter, Drive.Target, status))
+        return true;
+    Status.LogWriter("Synchronize Cache Error occurred");
+    Status.LogWriter(StatusText(status));
+    Status.FWriteFailed = true;
+    return false;
+}
+
 DAO_Write::DAO_Write() : FStatus(StatusForm), FPacketList(PacketList) {}
 
 void DAO_Write::Execute() {
@@ -47,12 +58,5 @@ void DAO_Write::Execute() {
     FPacketList->Stop();
     if (FDebug)
         return;
-    Log("Synchronizing Cache");
-    TSCSIStatus status;
-    if (SynchronizeCache(FDrive.HostAdapter, FDrive.Target, status)) {
-        Log("Synchronize Cache Error occurred");
-        Log(StatusText(status));
-        // Without a flushed cache the disc is not complete.
-        FStatus->FWriteFailed = true;
-    }
+    FlushWriterCache(FDrive, *FStatus);
 }

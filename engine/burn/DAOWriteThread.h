@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+// A writer's last step: "Synchronizing Cache" and SYNCHRONIZE CACHE. A failure logs its
+// lines and sets FWriteFailed (an unflushed disc is not complete); false then.
+bool FlushWriterCache(const TDriveData& Drive, TStatusCore& Status);
+
 class DAO_Write : public TThread {
 public:
     DAO_Write();

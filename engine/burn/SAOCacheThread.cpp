@@ -1,24 +1,17 @@
 #include "engine/burn/SAOCacheThread.h"
 
-#include "engine/burn/DAOWriteThread.h"
-#include "engine/burn/GetMP3DecodedData.h"
+#include "engine/burn/TrackSource.h"
 #include "engine/scsi/ASPIError.h"
 #include "engine/scsi/MMC.h"
 #include "engine/sectors/Calculations.h"
-#include "engine/status/Status.h"
-#include "platform/runtime/Clock.h"
 
-#include <QFile>
 #include <algorithm>
-#include <memory>
 
 namespace {
 bool ZeroSectors(std::uint8_t*, int) {
     return true;
 }
 } // namespace
-
-TSAOCacheThread::TSAOCacheThread() : FStatus(StatusForm), FPacketList(PacketList) {}
 
 void TSAOCacheThread::Execute() {
     Log("Executing (Cache enabled)");
@@ -51,27 +44,14 @@ void TSAOCacheThread::Execute() {
         }
     }
     // The writer drains what is queued and then learns that nothing more will come.
-    FPacketList->Stop();
-    SetPriority(tpIdle);
-    if (FWriterStarted)
-        while (!FStatus->FWriterDone)
-            Sleep(10);
+    Finish(true);
 }
 
 bool TSAOCacheThread::Prepare() {
-    Log("Setting Write Parameters");
-    if (setwriteparams(FDrive, 2, FTracks.front().Mode, FDiscType, FTestWrite, FMultiSession)) {
-        FStatus->FReadFailed = true;
-        Log("Error setting write parameters");
-        return false;
-    }
-    Log("Reading Disc Info");
+    FTrack = FTracks.front();
     TDiscInformation disc;
-    if (ReadDiscInformation(FDrive.HostAdapter, FDrive.Target, disc)) {
-        FStatus->FReadFailed = true;
-        Log("Error reading Disc Info");
+    if (!SetWriteParameters(2) || !ReadDiscInfo(disc))
         return false;
-    }
     FTrackNumber = disc.Raw[6];
     if (disc.DiscStatus != 0) {
         // A session-at-once burn writes a whole disc from its first address.
@@ -101,43 +81,19 @@ bool TSAOCacheThread::Prepare() {
 }
 
 bool TSAOCacheThread::ProduceTrack() {
-    const QString& name = FTrack.FileName;
-    // Only the track's data is read: a WAV's trailing chunks or the rest of an image
-    // never end up in the last sector, which is filled with zeros instead.
-    std::int64_t left =
-        FTrack.DataSize > 0 ? FTrack.DataSize : std::int64_t(FTrack.SectorCount) * FTrack.SectorSize;
-    auto take = [&left](int bytes) {
-        const int n = int(std::min<std::int64_t>(bytes, left));
-        left -= n;
-        return n;
-    };
-    auto readFailed = [&] {
-        Log("A critical error has occurred while reading " + name);
+    TTrackSource source;
+    if (!source.Open(FTrack)) {
+        Log("A critical error has occurred while trying to open " + FTrack.FileName);
         FStatus->FReadFailed = true;
         return false;
-    };
-    auto openFailed = [&] {
-        Log("A critical error has occurred while trying to open " + name);
-        FStatus->FReadFailed = true;
-        return false;
-    };
-    bool ok;
-    if (name.endsWith(".mp3", Qt::CaseInsensitive)) {
-        auto mp3 = std::make_unique<TGetMP3DecodedData>(name);
-        if (!mp3->Opened())
-            return openFailed();
-        ok = Produce(FTrack.SectorCount, [&](std::uint8_t* data, int bytes) {
-            return mp3->Read(data, take(bytes)) || readFailed();
-        });
-    } else {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(FTrack.FileOffset))
-            return openFailed();
-        ok = Produce(FTrack.SectorCount, [&](std::uint8_t* data, int bytes) {
-            const int n = take(bytes);
-            return file.read(reinterpret_cast<char*>(data), n) == n || readFailed();
-        });
     }
+    bool ok = Produce(FTrack.SectorCount, [&](std::uint8_t* data, int bytes) {
+        if (source.Read(data, bytes))
+            return true;
+        Log("A critical error has occurred while reading " + FTrack.FileName);
+        FStatus->FReadFailed = true;
+        return false;
+    });
     if (ok && FTrack.Postgap > 0 && !Stopping()) {
         Log("Processing Track " + QString::number(FTrackNumber) + " Postgap [" +
             QString::number(FTrack.Postgap) + " Sectors]");
@@ -158,49 +114,17 @@ bool TSAOCacheThread::Produce(std::int64_t Sectors, const TFill& Fill) {
         std::fill_n(FBuffer.begin(), bytes, 0);
         if (!Fill(FBuffer.data(), bytes))
             return false;
-        TPacket packet{FBuffer.data(), bytes, sectors, FNextLBA};
-        FNextLBA += sectors;
-        FDone += sectors;
         left -= sectors;
-        if (!FWriterStarted && (FPacketList->Count() >= FPacketList->SlotCount() || left == 0))
-            StartWriter();
-        bool pushed = false;
-        try {
-            pushed = FPacketList->Push(packet);
-        } catch (...) {
-            Log("A critical error has occurred while trying to snap the cache");
-            FStatus->FReadFailed = true;
-            return false;
-        }
-        if (!pushed)
-            return true; // the writer has ended; its flags say why
-        FStatus->SetTrackBar(int(RoundDivHalfEven(FDone * 100, partTotal)));
-        FStatus->SetBufferBar(FPacketList->FillPercent());
+        const TQueued queued =
+            QueueSectors(FBuffer.data(), bytes, sectors, left == 0, partTotal, FStatus->FReadFailed);
+        if (queued != TQueued::Pushed)
+            return queued == TQueued::WriterEnded; // the writer's flags say why it ended
     }
     if (FDebug)
         Log("Sectors cached: " + QString::number(FDone));
     return true;
 }
 
-bool TSAOCacheThread::Stopping() const {
-    return FStatus->FCancelled || FStatus->FWriteFailed || FStatus->FWriterDone;
-}
-
-void TSAOCacheThread::StartWriter() {
-    auto* writer = new DAO_Write;
-    writer->FDrive = FDrive;
-    writer->FTotalSectors = FTotalSectors;
-    writer->FDebug = FDebug;
-    writer->FTestWrite = FTestWrite;
-    writer->FStatus = FStatus;
-    writer->FPacketList = FPacketList;
-    writer->FreeOnTerminate = true;
-    writer->OnTerminate = [this](TThread*) { WriterTerminated(); };
-    FWriterStarted = true;
-    writer->Start();
-}
-
-void TSAOCacheThread::WriterTerminated() {
-    Log("Thread 2 has terminated");
-    FStatus->FWriterDone = true;
+TThread* TSAOCacheThread::CreateWriter() {
+    return NewDAOWriter(FTotalSectors);
 }

@@ -9,36 +9,22 @@
 // Every way out stops the packet queue, so the writer never waits for packets that will
 // not come.
 
-#include "engine/burn/Cache.h"
-#include "engine/layout/WexcombeCETypes.h"
-#include "engine/scsi/DriveData.h"
-#include "engine/status/StatusCore.h"
-#include "platform/runtime/Threads.h"
+#include "engine/burn/BurnProducer.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-class TSAOCacheThread : public TThread {
+class TSAOCacheThread : public TBurnProducer {
 public:
-    TSAOCacheThread();
-
-    TDriveData FDrive;
     std::vector<std::uint8_t> FCueSheet;
     std::vector<TTrackImageData> FTracks;
     // The sectors the writer is to write: pregaps, tracks and postgaps of every row.
     std::int64_t FTotalSectors = 0;
-    bool FDebug = false;
-    bool FTestWrite = false;
-    bool FMultiSession = false;
-    QString FDiscType;
-    TStatusCore* FStatus;
-    TPacketList* FPacketList;
-
-    bool WriterStarted() const { return FWriterStarted; }
 
 protected:
     void Execute() override;
+    TThread* CreateWriter() override;
 
 private:
     // Fills Bytes bytes of the packet buffer; false when the source failed (logged).
@@ -47,15 +33,6 @@ private:
     bool Prepare();
     bool ProduceTrack();
     bool Produce(std::int64_t Sectors, const TFill& Fill);
-    bool Stopping() const;
-    void StartWriter();
-    void WriterTerminated();
-    void Log(const QString& line) { FStatus->LogProducer(line); }
 
-    TTrackImageData FTrack;
-    int FTrackNumber = 0;
-    std::int32_t FNextLBA = 0;
-    std::int64_t FDone = 0;
-    bool FWriterStarted = false;
     std::vector<std::uint8_t> FBuffer;
 };
