@@ -3,19 +3,6 @@
 #include "engine/sectors/Calculations.h"
 
 namespace {
-bool CheckTrackCount(const std::vector<TTrackImageData>& Tracks, QString& Error) {
-    Error.clear();
-    if (Tracks.empty())
-        return false;
-    if (Tracks.size() > std::size_t(MaxCDTracks)) {
-        Error = QString("This layout holds %1 tracks; a CD holds at most %2.")
-                    .arg(Tracks.size())
-                    .arg(MaxCDTracks);
-        return false;
-    }
-    return true;
-}
-
 void AddCueEntry(std::vector<std::uint8_t>& Sheet, std::uint8_t CtlAdr, std::uint8_t Track,
                  std::uint8_t Index, std::uint8_t Form, std::int32_t LBA) {
     std::uint8_t m = 0, s = 0, f = 0;
@@ -59,10 +46,33 @@ bool HostDataForm(const QString& Mode, int SectorSize, std::uint8_t& Form, QStri
     return true;
 }
 
+bool CheckBurnLayout(const std::vector<TTrackImageData>& Tracks, QString& Error) {
+    Error.clear();
+    if (Tracks.empty())
+        return false;
+    if (Tracks.size() > std::size_t(MaxCDTracks)) {
+        Error = QString("This layout holds %1 tracks; a CD holds at most %2.")
+                    .arg(Tracks.size())
+                    .arg(MaxCDTracks);
+        return false;
+    }
+    for (const TTrackImageData& R : Tracks) {
+        std::uint8_t form = 0;
+        if (!HostDataForm(R.Mode, R.SectorSize, form, Error))
+            return false;
+        // Audio sectors are whole frames of CD audio, whichever way they are written.
+        if (ModeCtlAdr(R.Mode) == 0x01 && R.SectorSize != RawSectorSize) {
+            Error = "Illegal BPS detected for Audio track";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool BuildCueSheet(const std::vector<TTrackImageData>& Tracks, std::vector<std::uint8_t>& CueSheet,
                    QString& Error) {
     CueSheet.clear();
-    if (!CheckTrackCount(Tracks, Error))
+    if (!CheckBurnLayout(Tracks, Error))
         return false;
     std::int32_t next = -MSFOffset;
     // The lead-in entry at 00:00:00.
@@ -73,10 +83,7 @@ bool BuildCueSheet(const std::vector<TTrackImageData>& Tracks, std::vector<std::
         const auto t = std::uint8_t(row + 1);
         const std::uint8_t ctl = ModeCtlAdr(R.Mode);
         std::uint8_t form = 0;
-        if (!HostDataForm(R.Mode, R.SectorSize, form, Error)) {
-            CueSheet.clear();
-            return false;
-        }
+        HostDataForm(R.Mode, R.SectorSize, form, Error);
         if (R.Pregap > 0 || R.HasIndex0) {
             AddCueEntry(CueSheet, ctl, t, 0, form, next);
             next += R.Pregap + R.Index0Length();
@@ -96,7 +103,7 @@ bool BuildCueSheet(const std::vector<TTrackImageData>& Tracks, std::vector<std::
 bool BuildLeadInTOC(const std::vector<TTrackImageData>& Tracks, const QString& DiscType,
                     std::vector<std::uint8_t>& LeadInTOC, QString& Error) {
     LeadInTOC.clear();
-    if (!CheckTrackCount(Tracks, Error))
+    if (!CheckBurnLayout(Tracks, Error))
         return false;
     std::int32_t next = -MSFOffset;
     std::uint8_t msf[3];

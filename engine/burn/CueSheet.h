@@ -26,8 +26,11 @@ std::uint8_t GeneratedDataForm(const QString& Mode);
 // size of a data track it returns false and sets Error to the box's text.
 bool HostDataForm(const QString& Mode, int SectorSize, std::uint8_t& Form, QString& Error);
 
-// Both return false, with Error set to the text to show, for a layout the disc cannot
-// hold as it is (no tracks gives an empty Error); nothing must be sent to the drive then.
+// False, with Error set to the text to show, for a layout no method can burn as it is: no
+// tracks (Error empty), more than a CD holds, or a sector size its mode cannot be written
+// from. Every method checks this before the drive hears anything.
+bool CheckBurnLayout(const std::vector<TTrackImageData>& Tracks, QString& Error);
+// Both check the layout as above first and return false, with its Error, when it fails.
 bool BuildCueSheet(const std::vector<TTrackImageData>& Tracks, std::vector<std::uint8_t>& CueSheet,
                    QString& Error);
 bool BuildLeadInTOC(const std::vector<TTrackImageData>& Tracks, const QString& DiscType,

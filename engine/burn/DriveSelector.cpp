@@ -2,7 +2,9 @@
 
 #include "engine/burn/Cache.h"
 #include "engine/burn/CueSheet.h"
+#include "engine/burn/DAOCacheThread.h"
 #include "engine/burn/SAOCacheThread.h"
+#include "engine/burn/TAOCacheThread.h"
 #include "engine/scsi/ASPIError.h"
 #include "engine/scsi/DriveScan.h"
 #include "engine/scsi/MMC.h"
@@ -144,18 +146,28 @@ void TDriveSelectorForm::OKButtonClick() {
     if (FTracks.empty())
         return;
     const int method = RecordingMethodComboBox->currentData().toInt();
-    if (method != bmSAO)
-        return; // raw disc-at-once and track-at-once are started by their own producers
     // A layout the disc cannot hold is refused before the drive hears anything.
     QString error;
-    if (!BuildCueSheet(FTracks, FCueSheet, error)) {
+    const bool fits = method == bmSAO      ? BuildCueSheet(FTracks, FCueSheet, error)
+                      : method == bmRawDAO ? BuildLeadInTOC(FTracks, FDiscType, FLeadInTOC, error)
+                                           : CheckBurnLayout(FTracks, error);
+    if (!fits) {
         if (!error.isEmpty())
             MessageDlg(error, mtError, mbOK);
         return;
     }
     if (!PrepareDrive())
         return;
-    StartSAOBurn();
+    if (method == bmSAO) {
+        StartSAOBurn();
+    } else if (method == bmRawDAO) {
+        StartRawBurn();
+    } else {
+        PacketList->AllocateSlots(PacketSlotCount, TrackPacketSlotSize);
+        StatusForm->Log("Beginning TAO Burn");
+        FTrackIndex = 0;
+        StartNextTAOTrack();
+    }
 }
 
 // The checks and settings every method shares; false when the burn cannot start.
@@ -197,20 +209,55 @@ bool TDriveSelectorForm::PrepareDrive() {
     return true;
 }
 
+void TDriveSelectorForm::StartProducer(TBurnProducer* Producer, bool MultiSession,
+                                       void (TDriveSelectorForm::*EndHandler)(TThread*)) {
+    Producer->FDrive = FDrive;
+    Producer->FDebug = DebugCheckBox->isChecked();
+    Producer->FDiscType = FDiscType;
+    Producer->FMultiSession = MultiSession;
+    Producer->FTestWrite = TestBurnCheckBox->isChecked();
+    Producer->FreeOnTerminate = true;
+    Producer->OnTerminate = [this, EndHandler](TThread* sender) { (this->*EndHandler)(sender); };
+    Producer->Start();
+}
+
 void TDriveSelectorForm::StartSAOBurn() {
     PacketList->AllocateSlots(PacketSlotCount, SessionPacketSlotSize);
     auto* producer = new TSAOCacheThread;
-    producer->FDrive = FDrive;
     producer->FCueSheet = FCueSheet;
     producer->FTracks = FTracks;
     producer->FTotalSectors = FTotalSectors;
-    producer->FDebug = DebugCheckBox->isChecked();
-    producer->FDiscType = FDiscType;
-    producer->FMultiSession = false;
-    producer->FTestWrite = TestBurnCheckBox->isChecked();
-    producer->FreeOnTerminate = true;
-    producer->OnTerminate = [this](TThread* sender) { BurnTerminated(sender); };
-    producer->Start();
+    StartProducer(producer, false, &TDriveSelectorForm::BurnTerminated);
+}
+
+void TDriveSelectorForm::StartRawBurn() {
+    PacketList->AllocateSlots(PacketSlotCount, SessionPacketSlotSize);
+    auto* producer = new TDAOCacheThread;
+    producer->FLeadInTOC = FLeadInTOC;
+    producer->FTracks = FTracks;
+    producer->FTotalSectors = FTotalSectors;
+    StartProducer(producer, false, &TDriveSelectorForm::BurnTerminated);
+}
+
+void TDriveSelectorForm::StartNextTAOTrack() {
+    if (FTrackIndex < FTracks.size()) {
+        auto* producer = new TTAOCacheThread;
+        producer->FTotalDone = std::int64_t(StatusForm->FTotalDone.load());
+        producer->FDataSectors = FDataSectors;
+        producer->FWrite12 = Write12->isChecked();
+        producer->FCloseSession = FTrackIndex + 1 == FTracks.size() && CloseSession->isChecked();
+        producer->SetTrack(FTracks[FTrackIndex]);
+        StartProducer(producer, MultiSession->isChecked(), &TDriveSelectorForm::TAOTrackTerminated);
+    }
+    ++FTrackIndex;
+}
+
+void TDriveSelectorForm::TAOTrackTerminated(TThread* Sender) {
+    if (FTrackIndex >= FTracks.size() || StatusForm->FCancelled || StatusForm->FReadFailed ||
+        StatusForm->FWriteFailed)
+        BurnTerminated(Sender);
+    else
+        StartNextTAOTrack();
 }
 
 void TDriveSelectorForm::BurnTerminated(TThread*) {

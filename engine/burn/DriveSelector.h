@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+class TBurnProducer;
 class TThread;
 
 // The writing methods, as the method list's items carry them.
@@ -52,6 +53,9 @@ public:
 
     TDriveData FDrive;
     std::vector<std::uint8_t> FCueSheet;
+    std::vector<std::uint8_t> FLeadInTOC;
+    // The next track of a track-at-once burn.
+    std::size_t FTrackIndex = 0;
 
     void FormShow();
     void RecordersComboBoxChange();
@@ -60,12 +64,20 @@ public:
     void OKButtonClick();
     // The end handler of the burn's last thread (GUI thread).
     void BurnTerminated(TThread* Sender);
+    // The end handler of each track's producer in a track-at-once burn: the next track,
+    // or the end of the burn after the last one or a failure.
+    void TAOTrackTerminated(TThread* Sender);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     bool PrepareDrive();
+    // Gives the producer the recorder and the ticked options, and starts it.
+    void StartProducer(TBurnProducer* Producer, bool MultiSession,
+                       void (TDriveSelectorForm::*EndHandler)(TThread*));
     void StartSAOBurn();
+    void StartRawBurn();
+    void StartNextTAOTrack();
     std::uint16_t ChosenSpeed() const;
 };

@@ -1,0 +1,283 @@
+// Track-at-once burns through the burn dialog onto the emulated recorder: one producer and
+// writer per track over one queue, the conversions of data sectors, the recorder's next
+// writable address for each track, and the session closed only after a clean last track.
+
+#include "engine/burn/Cache.h"
+#include "engine/burn/DriveSelector.h"
+#include "engine/status/Status.h"
+#include "platform/emudrive/Ecma130.h"
+#include "support/BurnLayouts.h"
+#include "support/BurnRig.h"
+#include "support/FakeSleeper.h"
+#include "support/Gui.h"
+#include "support/ScriptedDialogs.h"
+#include "support/Tools.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+constexpr std::uint8_t OpModeSelect = 0x55, OpWrite10 = 0x2A, OpWrite12 = 0xAA, OpClose = 0x5B,
+                       OpSynchronizeCache = 0x35;
+constexpr int Sector = 2352;
+
+class TAOBurn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dialog = std::make_unique<TDriveSelectorForm>();
+        Dialog->FPanelOwner = &Owner;
+        Dialog->FDiscType = "CD-DA or CD-ROM";
+        Dialog->EjectCDCheckBox->setChecked(false);
+    }
+    void TearDown() override {
+        Status.AllowClose();
+        Status.close();
+    }
+    // Shows the dialog, picks the method, clicks OK and waits for the burn's end.
+    void Burn(int method = bmTAO) {
+        Dialog->show();
+        Dialog->RecordingMethodComboBox->setCurrentIndex(Dialog->RecordingMethodComboBox->findData(method));
+        Dialog->FTracks = Layout;
+        Dialog->FTotalSectors = Dialog->FDataSectors = 0;
+        for (const TTrackImageData& t : Layout) {
+            Dialog->FTotalSectors += t.Pregap + t.SectorCount + t.Postgap;
+            Dialog->FDataSectors += t.SectorCount - t.Index0Length();
+        }
+        Rig.Drive().Log().Clear();
+        Click(Dialog.get(), "OKButton");
+        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000))
+            << Status.LogText().toStdString();
+        Click(&Status, "OKButton");
+    }
+    std::vector<TLoggedCommand> Writes() const {
+        std::vector<TLoggedCommand> writes;
+        for (const TLoggedCommand& e : Rig.Drive().Log().Entries())
+            if (e.Opcode() == OpWrite10 || e.Opcode() == OpWrite12)
+                writes.push_back(e);
+        return writes;
+    }
+    TDisc& Disc() { return *Rig.Drive().Disc(); }
+    QByteArray Main(std::int32_t lba) {
+        QByteArray sector(Sector, '\0');
+        EXPECT_TRUE(Disc().ReadSector(lba, reinterpret_cast<std::uint8_t*>(sector.data()), nullptr)) << lba;
+        return sector;
+    }
+
+    TScriptedDialogs Dialogs;
+    TFakeSleeper Sleeper;
+    TBurnRig Rig{"fast-atip"};
+    TStatusForm Status;
+    QWidget Owner;
+    std::unique_ptr<TDriveSelectorForm> Dialog;
+    std::vector<TTrackImageData> Layout;
+};
+
+// Sectors of a kind encoded by the reference codec over consecutive 2,048-byte user data.
+QByteArray Encoded(Ecma130::TSectorKind kind, const QByteArray& user, int from, int size) {
+    QByteArray data;
+    std::uint8_t sector[Sector];
+    const std::uint8_t subHeader[4] = {0, 0, 0x08, 0};
+    for (qsizetype i = 0; i * 2048 < user.size(); ++i) {
+        Ecma130::EncodeSector(sector, std::int32_t(i), kind,
+                              reinterpret_cast<const std::uint8_t*>(user.constData()) + i * 2048, subHeader);
+        data.append(reinterpret_cast<const char*>(sector) + from, size);
+    }
+    return data;
+}
+} // namespace
+
+// Each source size of a mode is written in the size the recorder takes for it, and the
+// disc holds the source's data in valid sectors.
+TEST_F(TAOBurn, SectorsAreConvertedToTheRecordersSize) {
+    constexpr int Count = 30;
+    const QByteArray user = PatternBytes(Count * 2048, 4);
+    const struct {
+        const char* mode;
+        int size;
+        QByteArray data;
+        int written; // bytes per sector sent
+        QString converting;
+        Ecma130::TSectorKind kind;
+    } cases[] = {
+        {"Mode1", 2352, Encoded(Ecma130::TSectorKind::Mode1, user, 0, Sector), 2048,
+         "Thread1: Converting from Mode1/2352 to Mode1/2048 on the fly", Ecma130::TSectorKind::Mode1},
+        {"Mode1", 2048, user, 2048, {}, Ecma130::TSectorKind::Mode1},
+        {"Mode2", 2336, Encoded(Ecma130::TSectorKind::Mode2Form1, user, 16, 2336), 2332,
+         "Thread1: Converting from Mode2/2336 to Mode2/2332 on the fly", Ecma130::TSectorKind::Mode2Form1},
+        {"Mode2", 2352, Encoded(Ecma130::TSectorKind::Mode2Form1, user, 0, Sector), 2332,
+         "Thread1: Converting from Mode2/2352 to Mode2/2332 on the fly", Ecma130::TSectorKind::Mode2Form1},
+        {"Audio", 2352, PatternBytes(Count * Sector, 5), 2352, {}, Ecma130::TSectorKind::Audio},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1/%2").arg(c.mode).arg(c.size).toStdString());
+        Rig.InsertBlankDisc();
+        Layout = {ImageTrack(Rig.Path("track.img"), c.mode, c.size, c.data)};
+        Burn();
+        EXPECT_EQ(Status.LogLines().last(), "Recording complete") << Status.LogText().toStdString();
+        bool converting = false;
+        for (const QString& line : Status.LogLines())
+            converting |= line.startsWith("Thread1: Converting");
+        EXPECT_EQ(converting, !c.converting.isEmpty());
+        if (converting) {
+            EXPECT_TRUE(Status.LogLines().contains(c.converting));
+        }
+        std::uint32_t blocks = 0;
+        for (const TLoggedCommand& w : Writes()) {
+            EXPECT_EQ(w.Length, w.Blocks * std::uint32_t(c.written));
+            EXPECT_LE(w.Length, std::uint32_t(TrackPacketSlotSize));
+            blocks += w.Blocks;
+        }
+        EXPECT_EQ(blocks, std::uint32_t(Count));
+        for (int i = 0; i < Count; ++i) {
+            const QByteArray sector = Main(i);
+            const auto* s = reinterpret_cast<const std::uint8_t*>(sector.constData());
+            if (c.kind == Ecma130::TSectorKind::Audio) {
+                ASSERT_EQ(sector, c.data.mid(i * Sector, Sector));
+                continue;
+            }
+            ASSERT_EQ(Ecma130::KindOf(s), c.kind);
+            ASSERT_EQ(Ecma130::CheckSector(s, i), Ecma130::TSectorCheck::Valid) << i;
+            ASSERT_EQ(sector.mid(Ecma130::UserDataOffset(c.kind), 2048), user.mid(i * 2048, 2048));
+        }
+    }
+}
+
+// Three tracks, the second with its pregap as INDEX 00 in the file: each goes to the
+// address the recorder reports, the write parameters change only with the mode, WRITE(12)
+// is used when ticked, the total runs on from track to track, and the session is closed
+// once, after the third track; with "Multi-session" the disc stays open for another
+// session, which a second burn adds.
+TEST_F(TAOBurn, TracksFollowTheRecordersAddressesAndCloseTheSessionOnce) {
+    const QByteArray pregap = PatternBytes(150 * Sector, 7), two = PatternBytes(40 * Sector, 8);
+    Layout = {ImageTrack(Rig.Path("1.pcm"), "Audio", Sector, PatternBytes(50 * Sector, 6)),
+              ImageTrack(Rig.Path("2.pcm"), "Audio", Sector, pregap + two),
+              ImageTrack(Rig.Path("3.iso"), "Mode1", 2048, PatternBytes(20 * 2048, 9))};
+    Layout[1].ModeChanged = 0;
+    Layout[1].HasIndex0 = 1;
+    Layout[1].IndexCount = 2;
+    Layout[1].Indexes[0] = TTrackIndex{0, 0, 150, 0};
+    Layout[1].Indexes[1] = TTrackIndex{1, 150, 40, 150 * Sector};
+    Dialog->Write12->setChecked(true);
+    Burn();
+    const QStringList& log = Status.LogLines();
+    ASSERT_EQ(log.last(), "Recording complete") << Status.LogText().toStdString();
+    EXPECT_TRUE(log.contains("Beginning TAO Burn"));
+    // Track k starts 157 blocks after track k - 1 ends (the recorder's run-out, link, run-in
+    // and pregap).
+    const std::int32_t starts[] = {0, 50 + 157, 50 + 157 + 40 + 157};
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ(log.count("Thread1: Start LBA is " + QString::number(starts[t])), 1) << t;
+    EXPECT_TRUE(log.contains("Thread1: Processing Track 2  [Audio]  [40 Sectors]"));
+    EXPECT_EQ(log.count("Thread1: Setting Write Parameters"), 2);
+    EXPECT_EQ(Rig.Drive().Log().CountOf(OpModeSelect), 2);
+    EXPECT_EQ(Rig.Drive().Log().CountOf(OpWrite10), 0);
+    EXPECT_EQ(Rig.Drive().Log().CountOf(OpClose), 1);
+    EXPECT_EQ(log.count("Thread2: Closing Session"), 1);
+    EXPECT_EQ(Rig.Drive().Log().Entries().back().Opcode(), OpClose);
+    EXPECT_EQ(Status.FTotalDone.load(), 50u + 40u + 20u);
+    EXPECT_EQ(Status.TotalBar(), 100);
+
+    // The disc: three tracks where the writes went, track 2 without the INDEX 00 part.
+    ASSERT_EQ(Disc().Status(), TDiscStatus::Appendable);
+    ASSERT_EQ(Disc().Tracks().size(), 3u);
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ(Disc().Tracks()[std::size_t(t)].Start, starts[t]);
+    EXPECT_EQ(Disc().Tracks()[1].End - Disc().Tracks()[1].Start, 40);
+    EXPECT_EQ(Main(starts[1]), two.left(Sector));
+    EXPECT_EQ(Main(starts[1] + 39), two.right(Sector));
+
+    // A second session goes after the first one's lead-out; the disc can take more still.
+    const std::int32_t nextSession = Disc().NextWritable();
+    Layout = {ImageTrack(Rig.Path("4.pcm"), "Audio", Sector, PatternBytes(10 * Sector, 10))};
+    Burn();
+    ASSERT_EQ(Status.LogLines().last(), "Recording complete") << Status.LogText().toStdString();
+    EXPECT_TRUE(Status.LogLines().contains("Thread1: Start LBA is " + QString::number(nextSession)));
+    EXPECT_EQ(Disc().Sessions().size(), 2u);
+    EXPECT_EQ(Disc().Status(), TDiscStatus::Appendable);
+    EXPECT_EQ(Main(nextSession), ReadAll(Rig.Path("4.pcm")).left(Sector));
+
+    // A raw burn has no lead-in to write on it.
+    Burn(bmRawDAO);
+    EXPECT_EQ(Status.LogLines().last(), "Recording aborted due to error");
+    EXPECT_EQ(Rig.Drive().Log().CountOf(OpWrite10), 0);
+    EXPECT_EQ(Rig.OverlapViolations(), 0);
+}
+
+// The session is never closed after a failed track (which also ends the chain) nor in a
+// test burn; without "Close Session" it stays open.
+TEST_F(TAOBurn, TheSessionIsClosedOnlyAfterACleanRealBurn) {
+    const struct {
+        const char* name;
+        bool test, closeTicked;
+        std::function<void()> arrange;
+        QString outcome;
+        int tracksWritten; // tracks whose producer got to its start address
+        TDiscStatus disc;
+    } cases[] = {
+        {"write error in track 2", false, true,
+         [&] {
+             Rig.Drive().Faults().Add(TFault::Error(OpWrite10, TSense{3, 0x0C, 0}).At(217, 217));
+         },
+         "Recording aborted due to error", 2, TDiscStatus::Open},
+        {"close refused", false, true,
+         [&] {
+             Rig.Drive().Faults().Add(TFault::Error(OpClose, TSense{5, 0x2C, 0}, -1));
+         },
+         "Recording aborted due to error", 3, TDiscStatus::Open},
+        {"test burn", true, true, [] {}, "Recording complete", 3, TDiscStatus::Blank},
+        {"close not ticked", false, false, [] {}, "Recording complete", 3, TDiscStatus::Open},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig.InsertBlankDisc();
+        Rig.Drive().Faults().Clear();
+        c.arrange();
+        Layout = {ImageTrack(Rig.Path("1.pcm"), "Audio", Sector, PatternBytes(50 * Sector, 1)),
+                  ImageTrack(Rig.Path("2.pcm"), "Audio", Sector, PatternBytes(50 * Sector, 2)),
+                  ImageTrack(Rig.Path("3.pcm"), "Audio", Sector, PatternBytes(50 * Sector, 3))};
+        Layout[1].ModeChanged = Layout[2].ModeChanged = 0;
+        Dialog->TestBurnCheckBox->setChecked(c.test);
+        Dialog->CloseSession->setChecked(c.closeTicked);
+        Burn();
+        const QStringList& log = Status.LogLines();
+        EXPECT_EQ(log.last(), c.outcome) << Status.LogText().toStdString();
+        int started = 0;
+        for (const QString& line : log)
+            started += line.startsWith("Thread1: Start LBA is ");
+        EXPECT_EQ(started, c.tracksWritten);
+        const bool closing = c.closeTicked && !c.test && c.tracksWritten == 3; // tried, at least
+        EXPECT_EQ(Rig.Drive().Log().CountOf(OpClose) > 0, closing);
+        EXPECT_EQ(Disc().Status(), c.disc);
+        EXPECT_EQ(Rig.Drive().Log().Entries().back().Opcode(), closing ? OpClose : OpSynchronizeCache);
+    }
+}
+
+// A layout whose sectors cannot be written in their mode's size is refused, whatever the
+// method, before the recorder hears anything; the dialog stays open.
+TEST_F(TAOBurn, SizesAModeCannotTakeAreRefusedBeforeTheBurn) {
+    const struct {
+        const char* mode;
+        int size;
+        const char* text;
+    } layouts[] = {{"Mode2", 2048, "Illegal BPS detected for Mode 2 track"},
+                   {"Mode1", 2336, "Illegal BPS detected for Mode 1 track"},
+                   {"Audio", 2048, "Illegal BPS detected for Audio track"}};
+    for (const auto& l : layouts)
+        for (int method : {int(bmTAO), int(bmRawDAO), int(bmSAO)}) {
+            SCOPED_TRACE(QString("%1/%2 by %3").arg(l.mode).arg(l.size).arg(method).toStdString());
+            Layout = {ImageTrack(Rig.Path("x.img"), l.mode, l.size, PatternBytes(10 * l.size, 1))};
+            Dialog->show();
+            Dialog->RecordingMethodComboBox->setCurrentIndex(
+                Dialog->RecordingMethodComboBox->findData(method));
+            Dialog->FTracks = Layout;
+            Rig.Drive().Log().Clear();
+            const auto shown = Dialogs.Texts().size();
+            Dialogs.Answer(mrOk);
+            Click(Dialog.get(), "OKButton");
+            ASSERT_EQ(Dialogs.Texts().size(), shown + 1);
+            EXPECT_EQ(Dialogs.Texts().last(), l.text);
+            EXPECT_TRUE(Rig.Drive().Log().Entries().empty());
+            EXPECT_TRUE(Dialog->isVisible());
+            EXPECT_EQ(PacketList, nullptr);
+        }
+}
