@@ -16,10 +16,17 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace {
+// At least this many times faster than real time.
+constexpr double TargetRealTime = 200;
+// The peak of a long burn may pass the peak of a short one by less than the packet
+// queue's size (128 packets of 64 KB): anything more grows with the layout.
+constexpr double MemoryAllowanceMiB = 8;
 QTemporaryDir* Dir;
+double RealTime = 0, ShortPeakMiB = 0, LongPeakMiB = 0;
 QString Mp3;
 std::int64_t Mp3Bytes = 0;
 
@@ -113,9 +120,9 @@ void BM_SessionAtOnceBurn74Minutes(benchmark::State& state) {
         return;
     }
     state.counters["audio_minutes"] = audio / 60;
-    state.counters["x_realtime"] = audio / seconds;
-    state.counters["peak_MiB_2min_burn"] = double(shortPeak) / 1024;
-    state.counters["peak_MiB_74min_burn"] = double(PeakKiB()) / 1024;
+    state.counters["x_realtime"] = RealTime = audio / seconds;
+    state.counters["peak_MiB_2min_burn"] = ShortPeakMiB = double(shortPeak) / 1024;
+    state.counters["peak_MiB_74min_burn"] = LongPeakMiB = double(PeakKiB()) / 1024;
 }
 BENCHMARK(BM_SessionAtOnceBurn74Minutes)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 } // namespace
@@ -128,5 +135,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (RealTime > 0) {
+        std::printf("74-minute session-at-once burn of MP3s: %.0f times real time (target %.0f) %s\n",
+                    RealTime, TargetRealTime, RealTime >= TargetRealTime ? "met" : "NOT met");
+        std::printf(
+            "Peak memory: %.1f MiB, against %.1f MiB for a 2-minute burn (growth below %.0f MiB) %s\n",
+            LongPeakMiB, ShortPeakMiB, MemoryAllowanceMiB,
+            LongPeakMiB - ShortPeakMiB < MemoryAllowanceMiB ? "met" : "NOT met");
+    }
     return 0;
 }
