@@ -1,6 +1,7 @@
-// Track-at-once burns through the burn dialog onto the emulated recorder: one producer and
-// writer per track over one queue, the conversions of data sectors, the recorder's next
-// writable address for each track, and the session closed only after a clean last track.
+// Burns through the burn dialog onto the emulated recorder by every method: track-at-once
+// with one producer and writer per track over one queue, the conversions of data sectors,
+// the recorder's next writable address for each track and the session closed only after a
+// clean last track; and one layout burned by all three methods reading back the same.
 
 #include "engine/burn/Cache.h"
 #include "engine/burn/DriveSelector.h"
@@ -21,7 +22,7 @@ constexpr std::uint8_t OpModeSelect = 0x55, OpWrite10 = 0x2A, OpWrite12 = 0xAA, 
                        OpSynchronizeCache = 0x35;
 constexpr int Sector = 2352;
 
-class TAOBurn : public ::testing::Test {
+class BurnMethods : public ::testing::Test {
 protected:
     void SetUp() override {
         Dialog = std::make_unique<TDriveSelectorForm>();
@@ -88,7 +89,7 @@ QByteArray Encoded(Ecma130::TSectorKind kind, const QByteArray& user, int from, 
 
 // Each source size of a mode is written in the size the recorder takes for it, and the
 // disc holds the source's data in valid sectors.
-TEST_F(TAOBurn, SectorsAreConvertedToTheRecordersSize) {
+TEST_F(BurnMethods, TrackAtOnceConvertsSectorsToTheRecordersSize) {
     constexpr int Count = 30;
     const QByteArray user = PatternBytes(Count * 2048, 4);
     const struct {
@@ -147,7 +148,7 @@ TEST_F(TAOBurn, SectorsAreConvertedToTheRecordersSize) {
 // is used when ticked, the total runs on from track to track, and the session is closed
 // once, after the third track; with "Multi-session" the disc stays open for another
 // session, which a second burn adds.
-TEST_F(TAOBurn, TracksFollowTheRecordersAddressesAndCloseTheSessionOnce) {
+TEST_F(BurnMethods, TrackAtOnceFollowsTheRecordersAddressesAndClosesTheSessionOnce) {
     const QByteArray pregap = PatternBytes(150 * Sector, 7), two = PatternBytes(40 * Sector, 8);
     Layout = {ImageTrack(Rig.Path("1.pcm"), "Audio", Sector, PatternBytes(50 * Sector, 6)),
               ImageTrack(Rig.Path("2.pcm"), "Audio", Sector, pregap + two),
@@ -205,7 +206,7 @@ TEST_F(TAOBurn, TracksFollowTheRecordersAddressesAndCloseTheSessionOnce) {
 
 // The session is never closed after a failed track (which also ends the chain) nor in a
 // test burn; without "Close Session" it stays open.
-TEST_F(TAOBurn, TheSessionIsClosedOnlyAfterACleanRealBurn) {
+TEST_F(BurnMethods, TrackAtOnceClosesTheSessionOnlyAfterACleanRealBurn) {
     const struct {
         const char* name;
         bool test, closeTicked;
@@ -254,7 +255,7 @@ TEST_F(TAOBurn, TheSessionIsClosedOnlyAfterACleanRealBurn) {
 
 // A layout whose sectors cannot be written in their mode's size is refused, whatever the
 // method, before the recorder hears anything; the dialog stays open.
-TEST_F(TAOBurn, SizesAModeCannotTakeAreRefusedBeforeTheBurn) {
+TEST_F(BurnMethods, SizesAModeCannotTakeAreRefusedBeforeTheBurn) {
     const struct {
         const char* mode;
         int size;
@@ -280,4 +281,128 @@ TEST_F(TAOBurn, SizesAModeCannotTakeAreRefusedBeforeTheBurn) {
             EXPECT_TRUE(Dialog->isVisible());
             EXPECT_EQ(PacketList, nullptr);
         }
+}
+
+// One layout of audio (the second track with its pregap held in the file as INDEX 00) and
+// Mode 1 data, burned by each method: the same audio and the same data come back, and
+// cd-info reads each disc's export as two audio tracks and a data track.
+TEST_F(BurnMethods, EveryMethodGivesTheSameDiscContents) {
+    const QByteArray one = PatternBytes(100 * Sector, 21), index0 = PatternBytes(30 * Sector, 22),
+                     two = PatternBytes(50 * Sector, 23), data = PatternBytes(40 * 2048, 24);
+    Layout = {ImageTrack(Rig.Path("1.pcm"), "Audio", Sector, one, 150),
+              ImageTrack(Rig.Path("2.pcm"), "Audio", Sector, index0 + two),
+              ImageTrack(Rig.Path("3.iso"), "Mode1", 2048, data, 150)};
+    Layout[1].ModeChanged = 0;
+    Layout[1].HasIndex0 = 1;
+    Layout[1].IndexCount = 2;
+    Layout[1].Indexes[0] = TTrackIndex{0, 0, 30, 0};
+    Layout[1].Indexes[1] = TTrackIndex{1, 30, 50, 30 * Sector};
+    Layout[0].Postgap = 20;
+    Dialog->MultiSession->setChecked(false);
+    for (int method : {int(bmSAO), int(bmRawDAO), int(bmTAO)}) {
+        SCOPED_TRACE(method);
+        Rig.InsertBlankDisc();
+        Burn(method);
+        ASSERT_EQ(Status.LogLines().last(), "Recording complete") << Status.LogText().toStdString();
+        ASSERT_EQ(Disc().Status(), TDiscStatus::Complete);
+        const std::vector<TTrack>& tracks = Disc().Tracks();
+        ASSERT_EQ(tracks.size(), 3u);
+        QString error;
+        ASSERT_TRUE(Disc().Export(Rig.Path("out.cue"), Rig.Path("out.bin"), {}, &error))
+            << error.toStdString();
+        const QByteArray bin = ReadAll(Rig.Path("out.bin"));
+        auto sectors = [&](const TTrack& t, int count) {
+            return bin.mid(qsizetype(t.Start) * Sector, count * Sector);
+        };
+        EXPECT_TRUE(sectors(tracks[0], 100) == one);
+        EXPECT_TRUE(sectors(tracks[1], 50) == two);
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray sector = sectors(tracks[2], 1 + i).right(Sector);
+            ASSERT_EQ(Ecma130::CheckSector(reinterpret_cast<const std::uint8_t*>(sector.constData()),
+                                           tracks[2].Start + i),
+                      Ecma130::TSectorCheck::Valid);
+            ASSERT_EQ(sector.mid(16, 2048), data.mid(i * 2048, 2048)) << i;
+        }
+        // The postgap after track 1 and, where the method writes the file's INDEX 00 part, that.
+        if (method != bmTAO) {
+            EXPECT_TRUE(bin.mid(qsizetype(tracks[0].Start + 100) * Sector, 20 * Sector) ==
+                        QByteArray(20 * Sector, '\0'));
+            EXPECT_EQ(tracks[1].Start - tracks[1].Pregap, 30);
+            EXPECT_TRUE(bin.mid(qsizetype(tracks[1].Pregap) * Sector, 30 * Sector) == index0);
+        }
+        if (method == bmRawDAO) {
+            // The INDEX 00 part of track 2 counts down with P set, as a pause does.
+            std::uint8_t main[Sector], q[16];
+            for (int i = 0; i < 30; ++i) {
+                ASSERT_TRUE(Disc().ReadSector(tracks[1].Pregap + i, main, q));
+                EXPECT_EQ(q[1], 0x02);
+                EXPECT_EQ(q[2], 0x00);
+                EXPECT_EQ(q[5], (29 - i) / 10 * 16 + (29 - i) % 10);
+                EXPECT_EQ(q[15] & 0x80, 0x80);
+            }
+        }
+        TToolResult info =
+            RunTool("cd-info", {"--no-device-info", "--no-cddb", "--cue-file", Rig.Path("out.cue")});
+        ASSERT_EQ(info.ExitCode, 0) << info.Err.toStdString();
+        const QString out = QString::fromUtf8(info.Out);
+        EXPECT_EQ(out.count(" audio "), 2) << out.toStdString();
+        EXPECT_EQ(out.count(" data "), 1) << out.toStdString();
+    }
+}
+
+// Raw and track-at-once burns that fail or are cancelled end with their line and their
+// outcome, never hang, and never leave a complete disc.
+TEST_F(BurnMethods, FailuresAndCancelEndEveryMethod) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        QString line;
+        QString outcome;
+    } cases[] = {
+        {"write error",
+         [&] {
+             Rig.Drive().Faults().Add(TFault::Error(OpWrite10, TSense{3, 0x0C, 0}).At(30, 30));
+         },
+         "Thread2: Write Error @ Sector ", "Recording aborted due to error"},
+        {"missing source", [&] { Layout[1].FileName = Rig.Path("gone.pcm"); },
+         "Thread1: A critical error has occurred while trying to open " + Rig.Path("gone.pcm"),
+         "Recording aborted due to error"},
+        {"cancel", [&] { Rig.Drive().Faults().Add(TFault::Of(OpWrite10, TFault::Hang).At(0, 0)); },
+         "Thread2: Synchronizing Cache", "Recording cancelled"},
+    };
+    for (int method : {int(bmRawDAO), int(bmTAO)})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QString("%1 by %2").arg(c.name).arg(method).toStdString());
+            Layout = {ImageTrack(Rig.Path("1.pcm"), "Audio", Sector, PatternBytes(300 * Sector, 1), 150),
+                      ImageTrack(Rig.Path("2.pcm"), "Audio", Sector, PatternBytes(300 * Sector, 2))};
+            Layout[1].ModeChanged = 0;
+            Rig.InsertBlankDisc();
+            Rig.Drive().Faults().Clear();
+            c.arrange();
+            Dialog->show();
+            Dialog->RecordingMethodComboBox->setCurrentIndex(
+                Dialog->RecordingMethodComboBox->findData(method));
+            Dialog->FTracks = Layout;
+            Dialog->FTotalSectors = 150 + 600;
+            Dialog->FDataSectors = 600;
+            Click(Dialog.get(), "OKButton");
+            if (QString(c.name) == "cancel") {
+                ASSERT_TRUE(WaitUntil([&] { return Rig.Drive().Faults().Hanging(); }));
+                Dialogs.Answer(mrYes);
+                Click(&Status, "CancelBtn");
+                Rig.Drive().Faults().ReleaseHang();
+            }
+            ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000))
+                << Status.LogText().toStdString();
+            bool seen = false;
+            for (const QString& line : Status.LogLines())
+                seen |= line.startsWith(c.line);
+            EXPECT_TRUE(seen) << Status.LogText().toStdString();
+            EXPECT_EQ(Status.LogLines().last(), c.outcome);
+            EXPECT_NE(Disc().Status(), TDiscStatus::Complete);
+            EXPECT_EQ(Rig.Drive().Log().CountOf(OpClose), 0);
+            EXPECT_EQ(PacketList, nullptr);
+            Click(&Status, "OKButton");
+        }
+    EXPECT_EQ(Rig.OverlapViolations(), 0);
 }
