@@ -143,7 +143,8 @@ std::uint16_t TDriveSelectorForm::ChosenSpeed() const {
 }
 
 void TDriveSelectorForm::OKButtonClick() {
-    if (FTracks.empty())
+    // Without a recorder there is no method either, and nothing to burn with.
+    if (FTracks.empty() || RecordingMethodComboBox->currentIndex() < 0)
         return;
     const int method = RecordingMethodComboBox->currentData().toInt();
     // A layout the disc cannot hold is refused before the drive hears anything.

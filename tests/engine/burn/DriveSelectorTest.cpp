@@ -256,6 +256,11 @@ TEST_F(BurnDialog, TheMethodsAndTheDriveFollowTheChosenRecorder) {
     Dialog->show();
     EXPECT_EQ(Dialogs.Texts(), QStringList{"There are no detected recording devices!"});
     EXPECT_EQ(Dialog->RecordingMethodComboBox->count(), 0);
+    Dialog->FTracks = {TTrackImageData{}};
+    Click(Dialog.get(), "OKButton"); // nothing to burn with: nothing happens
+    EXPECT_EQ(PacketList, nullptr);
+    EXPECT_FALSE(Status.isVisible());
+    EXPECT_TRUE(Dialog->isVisible());
     Dialog.reset();
 
     QTemporaryDir dir;
