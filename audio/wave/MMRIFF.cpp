@@ -57,10 +57,12 @@ QByteArray DispPayload(const TRiffDispEntry& e) {
     const std::int64_t sizeImage = GetLE32(data.constData() + 20);
     const std::int64_t clrUsed = GetLE32(data.constData() + 32);
     const std::int64_t colours = clrUsed ? clrUsed : (bitCount <= 8 ? (std::int64_t(1) << bitCount) : 0);
-    const std::int64_t image =
-        sizeImage ? sizeImage : (std::abs(width) * bitCount + 31) / 32 * 4 * std::abs(height);
-    const std::int64_t total = headerSize + colours * 4 + image;
-    return data.left(qsizetype(std::min<std::int64_t>(total, data.size())));
+    // Read from the chunk: a header may claim dimensions whose product passes 64 bits.
+    const __int128 image = sizeImage
+                               ? __int128(sizeImage)
+                               : (__int128(std::abs(width)) * bitCount + 31) / 32 * 4 * std::abs(height);
+    const __int128 total = headerSize + colours * 4 + image;
+    return data.left(qsizetype(std::min<__int128>(total, data.size())));
 }
 
 } // namespace

@@ -26,15 +26,18 @@ bool PlausibleId(FOURCC id) {
     return true;
 }
 
-// Whether the bytes after a "data" chunk that declares no size are really a chunk; a
-// recording that was never finished has samples there instead.
-bool ChunkFollows(TMMIOFile& file, std::int64_t at, std::int64_t fileSize) {
+// Whether the bytes after a "data" chunk that declares no size are really a chunk (a
+// recording that was never finished has samples there instead): 1 or 0, or -1 when they
+// cannot be read.
+int ChunkFollows(TMMIOFile& file, std::int64_t at, std::int64_t fileSize) {
     if (file.Seek(at, SEEK_SET) < 0)
-        return false;
+        return -1;
     TMMCKInfo ck;
-    const bool ok = file.Descend(ck) == MMIO_OK && PlausibleId(ck.ckid) && ck.End() <= fileSize;
+    const int r = file.Descend(ck);
     file.Seek(at, SEEK_SET);
-    return ok;
+    if (r == MMIO_ERR_CANNOTREAD)
+        return -1;
+    return r == MMIO_OK && PlausibleId(ck.ckid) && ck.End() <= fileSize;
 }
 
 int ParseChunks(TMMIOFile& h, TMMCKInfo& riff, TWaveIOCB& b) {
@@ -51,7 +54,11 @@ int ParseChunks(TMMIOFile& h, TMMCKInfo& riff, TWaveIOCB& b) {
     for (;;) {
         const std::int64_t start = h.Tell();
         TMMCKInfo ck;
-        if (h.Descend(ck) != MMIO_OK)
+        // A read error is no end of the chunks: it would make the trailing chunks samples.
+        const int found = h.Descend(ck);
+        if (found == MMIO_ERR_CANNOTREAD)
+            return WIOERR_FILEERROR;
+        if (found != MMIO_OK)
             break;
         if (ck.End() > riff.End()) {
             if (haveFmt && haveData)
@@ -93,7 +100,11 @@ int ParseChunks(TMMIOFile& h, TMMCKInfo& riff, TWaveIOCB& b) {
             haveData = true;
             b.DataChunk = ck;
             b.DataOffset = ck.dwDataOffset;
-            if (ck.cksize == 0 && ck.dwDataOffset < fileSize && !ChunkFollows(h, ck.dwDataOffset, fileSize)) {
+            const int follows =
+                ck.cksize == 0 && ck.dwDataOffset < fileSize ? ChunkFollows(h, ck.dwDataOffset, fileSize) : 1;
+            if (follows < 0)
+                return WIOERR_FILEERROR;
+            if (follows == 0) {
                 // Never finished: the samples run to the end of the file, and nothing
                 // after them can be told from samples.
                 dataEnd = fileSize;
@@ -118,8 +129,13 @@ int ParseChunks(TMMIOFile& h, TMMCKInfo& riff, TWaveIOCB& b) {
 
     TWaveFormatEx* f = b.WaveFormat.get();
     if (f->wFormatTag == WAVE_FORMAT_PCM) {
-        f->nBlockAlign = std::uint16_t(f->nChannels * f->wBitsPerSample / 8);
-        f->nAvgBytesPerSec = std::uint32_t(f->nBlockAlign) * f->nSamplesPerSec;
+        // A header's channels and bits may give a frame or a byte rate its fields cannot hold.
+        const std::uint64_t align = std::uint64_t(f->nChannels) * f->wBitsPerSample / 8;
+        const std::uint64_t rate = align * f->nSamplesPerSec;
+        if (align > 0xFFFF || rate > 0xFFFFFFFF)
+            return WIOERR_GENERAL;
+        f->nBlockAlign = std::uint16_t(align);
+        f->nAvgBytesPerSec = std::uint32_t(rate);
     }
     if (f->nChannels == 0 || f->nSamplesPerSec == 0 || f->nAvgBytesPerSec == 0 || f->nBlockAlign == 0)
         return WIOERR_GENERAL;
@@ -282,15 +298,15 @@ int WaveFileFinish(TWaveIOCB* block) {
     if (!(block->DataChunk.dwFlags & MMIO_DIRTY))
         return h->Close() == MMIO_OK ? WIOERR_NOERROR : WIOERR_FILEERROR;
 
-    bool ok = true;
     if (!block->Created) {
         // Reopened and written: both sizes are taken again from where the data ends.
         block->DataChunk.cksize = 0;
         block->DataChunk.dwFlags |= MMIO_DIRTY;
         block->RiffChunk.cksize = 0;
         block->RiffChunk.dwFlags |= MMIO_DIRTY;
-        ok = h->Seek(block->DataOffset + block->DataSize, SEEK_SET) >= 0;
     }
+    // The data ends at its furthest byte, also when the writer sought back to rewrite some.
+    bool ok = h->Seek(block->DataOffset + block->DataSize, SEEK_SET) >= 0;
     ok = ok && h->Ascend(block->DataChunk) == MMIO_OK;
     TMMCKInfo fact;
     fact.ckid = FOURCC_FACT;

@@ -59,6 +59,14 @@ std::int64_t TMMIOFile::Read(void* buffer, std::int64_t count) {
     auto* out = static_cast<char*>(buffer);
     std::int64_t total = 0;
     const std::int64_t capacity = std::int64_t(FBuffer.size());
+    const std::int64_t start = FPos;
+    // A failing medium is reported as such, never as the end of the file, so that a chunk
+    // walk cannot take an I/O error for its last chunk; the position stays where it was.
+    auto fail = [&] {
+        FBufLen = 0;
+        FPos = start;
+        return std::int64_t(-1);
+    };
     while (total < count) {
         if (FPos >= FBufStart && FPos < FBufStart + FBufLen) {
             const std::int64_t n = std::min(count - total, FBufStart + FBufLen - FPos);
@@ -70,16 +78,14 @@ std::int64_t TMMIOFile::Read(void* buffer, std::int64_t count) {
         if (count - total >= capacity) {
             const std::int64_t n = FBackend->ReadAt(FPos, out + total, count - total);
             if (n < 0)
-                return total > 0 ? total : -1;
+                return fail();
             total += n;
             FPos += n;
             break;
         }
         const std::int64_t n = FBackend->ReadAt(FPos, FBuffer.data(), capacity);
-        if (n < 0) {
-            FBufLen = 0;
-            return total > 0 ? total : -1;
-        }
+        if (n < 0)
+            return fail();
         FBufStart = FPos;
         FBufLen = n;
         if (n == 0)
@@ -152,7 +158,10 @@ int TMMIOFile::Descend(TMMCKInfo& ck, const TMMCKInfo* parent, FOURCC findId) {
         if (parent && FPos + 8 > parent->End())
             return MMIO_ERR_CHUNKNOTFOUND;
         char header[8];
-        if (Read(header, 8) != 8)
+        const std::int64_t got = Read(header, 8);
+        if (got < 0)
+            return MMIO_ERR_CANNOTREAD;
+        if (got != 8)
             return MMIO_ERR_CHUNKNOTFOUND;
         ck.ckid = GetLE32(header);
         ck.cksize = GetLE32(header + 4);
@@ -161,7 +170,10 @@ int TMMIOFile::Descend(TMMCKInfo& ck, const TMMCKInfo* parent, FOURCC findId) {
         ck.fccType = 0;
         if (HasFormType(ck.ckid)) {
             char type[4];
-            if (Read(type, 4) != 4)
+            const std::int64_t typeGot = Read(type, 4);
+            if (typeGot < 0)
+                return MMIO_ERR_CANNOTREAD;
+            if (typeGot != 4)
                 return MMIO_ERR_CHUNKNOTFOUND;
             ck.fccType = GetLE32(type);
         }

@@ -71,7 +71,7 @@ public:
     static std::unique_ptr<TMMIOFile> Open(const QString& name, TMMIOMode mode);
     static std::unique_ptr<TMMIOFile> OpenMemory(const void* data, std::int64_t size);
 
-    // Bytes moved (0 at the end of the file), or -1 on error.
+    // Bytes moved (0 at the end of the file), or -1 on error (the position then stays).
     std::int64_t Read(void* buffer, std::int64_t count);
     std::int64_t Write(const void* buffer, std::int64_t count);
     // origin: SEEK_SET, SEEK_CUR or SEEK_END. The new position, or -1.
@@ -81,7 +81,8 @@ public:
     // Reads the header of the chunk at the current position (and the form type of RIFF and
     // LIST chunks) and leaves the position at its data. With a parent, the header must
     // start inside it. With an id, chunks are skipped until one with that id (or, for RIFF
-    // and LIST, that form type) is found. Sizes are not checked against the parent.
+    // and LIST, that form type) is found. Sizes are not checked against the parent. No
+    // further chunk: MMIO_ERR_CHUNKNOTFOUND; a failing medium: MMIO_ERR_CANNOTREAD.
     int Descend(TMMCKInfo& ck, const TMMCKInfo* parent = nullptr, FOURCC findId = 0);
     // Leaves the chunk: a dirty chunk gets its size patched (from the current position)
     // and an odd size padded with one zero byte; then the position moves past the chunk.

@@ -12,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     GetWaveFormatText(block->WaveFormat.get());
     RiffGetInfo(block->InfoList.get(), "INAM");
+    // What a copy of the file would write of its tags and DISP chunks (sized from what was read).
+    RiffInfoBytes(block->InfoList.get());
+    RiffDispBytes(block->DispList.get());
     if (WaveReopen(block.get()) == WIOERR_NOERROR) {
         std::vector<char> buffer(4096);
         while (WaveRead(block.get(), buffer.data(), std::int64_t(buffer.size())) > 0) {

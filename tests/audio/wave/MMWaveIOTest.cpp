@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -132,6 +133,22 @@ TEST(WaveIO, WrittenFilesHaveTheirLayoutAndReadBackInOtherTools) {
     EXPECT_EQ(imaFile.mid(20, 20), imaFormat);
     EXPECT_EQ(imaFile.mid(40, 4), "data");
     EXPECT_EQ(SoxInfo("-s", ima), "1010");
+
+    // Seeking back while writing rewrites samples; the data still ends at its furthest byte.
+    const QString rewritten = dir.filePath("rewritten.wav");
+    const TWaveFormatEx cd = PcmFormat(16, 2, 44100);
+    TWaveIOCBPtr block;
+    ASSERT_EQ(WaveCreateInit(block, &cd), 0);
+    ASSERT_EQ(WaveFileCreate(block.get(), rewritten), 0);
+    QByteArray expected = samples.left(4000);
+    ASSERT_EQ(WaveWrite(block.get(), expected.constData(), 4000), 4000);
+    ASSERT_EQ(WaveSeek(block.get(), 10), 0);
+    ASSERT_EQ(WaveWrite(block.get(), "ABCDEFGH", 8), 8);
+    ASSERT_EQ(WaveFileFinish(block.get()), 0);
+    expected.replace(40, 8, "ABCDEFGH");
+    EXPECT_EQ(ReadAll(rewritten).size(), 46 + 4000 + 12);
+    EXPECT_EQ(SoxInfo("-s", rewritten), "1000");
+    EXPECT_EQ(SoxRawSamples(rewritten), expected);
 }
 
 TEST(WaveIO, InfoAndDispChunksRoundTrip) {
@@ -149,11 +166,23 @@ TEST(WaveIO, InfoAndDispChunksRoundTrip) {
                             skipped.Type = 3;
                             skipped.Data = "zz";
                             b->DispList->Entries.push_back(skipped);
+                            // Bitmaps: as much as the header sizes (a 1 x 1 24-bit image is
+                            // 44 bytes), never more than held, whatever the header claims.
+                            auto bitmap = [](std::uint32_t side, int bits, int held) {
+                                TRiffDispEntry e;
+                                e.Type = DISP_DIB;
+                                e.Data = Le32(40) + Le32(side) + Le32(side) + Le16(1) + Le16(bits) +
+                                         QByteArray(24, '\0');
+                                e.Data.resize(held, 'p');
+                                return e;
+                            };
+                            b->DispList->Entries.push_back(bitmap(1, 24, 60));
+                            b->DispList->Entries.push_back(bitmap(0x7FFFFFFF, 0xFFFF, 50));
                         }),
               0);
     QString all;
-    EXPECT_EQ(ChunksSeenByExiftool(name, &all),
-              (QStringList{"fmt :18", "data:200", "fact:4", "DISP:15", "LIST_INFO:32"}));
+    EXPECT_EQ(ChunksSeenByExiftool(name, &all), (QStringList{"fmt :18", "data:200", "fact:4", "DISP:15",
+                                                             "DISP:48", "DISP:54", "LIST_INFO:32"}));
     EXPECT_TRUE(all.contains("Title = A Title")) << all.toStdString();
     EXPECT_TRUE(all.contains("Artist = Someone"));
     EXPECT_EQ(SoxInfo("-s", name), "100");
@@ -163,7 +192,7 @@ TEST(WaveIO, InfoAndDispChunksRoundTrip) {
     EXPECT_EQ(RiffGetInfo(block->InfoList.get(), "INAM"), "A Title");
     EXPECT_EQ(RiffGetInfo(block->InfoList.get(), "IART"), "Someone");
     EXPECT_EQ(RiffGetInfo(block->InfoList.get(), "ICMT"), "");
-    ASSERT_EQ(block->DispList->Entries.size(), 1u);
+    ASSERT_EQ(block->DispList->Entries.size(), 3u);
     EXPECT_EQ(block->DispList->Entries[0].Type, DISP_TEXT);
     EXPECT_EQ(block->DispList->Entries[0].Data, QByteArray("shown text", 11));
     EXPECT_EQ(block->DataSize, 200);
@@ -250,6 +279,10 @@ TEST(WaveIO, ReaderToleratesWhatOtherWritersLeave) {
          0},
         {"zero channels", Riff(Chunk("fmt ", Fmt(1, 0, 8000, 0, 0, 16)) + Chunk("data", "ab")),
          WIOERR_GENERAL, 0, 0},
+        {"PCM frames too large for their field",
+         Riff(Chunk("fmt ", Fmt(1, 65535, 8000, 0, 0, 65535)) + Chunk("data", "ab")), WIOERR_GENERAL, 0, 0},
+        {"PCM byte rate too large for its field",
+         Riff(Chunk("fmt ", Fmt(1, 2, 0x7FFFFFFF, 0, 0, 16)) + Chunk("data", "ab")), WIOERR_GENERAL, 0, 0},
         {"odd 8-bit data keeps its pad byte out",
          Riff(Chunk("fmt ", PcmFmt(1, 8000, 8)) + Chunk("data", "abc") + info), 0, 3, 44},
         {"an INFO sub-chunk running past its list",
@@ -380,6 +413,42 @@ TEST(WaveIO, EveryResultCodeThroughFaults) {
     faults->MaxAllocation = 50; // the fmt chunk fits, the INFO list does not
     EXPECT_EQ(WaveFileOpen(block, tagged), RIFF_ERR_NOMEM);
     *faults = TMMIOFaults();
+    EXPECT_EQ(RiffReadInfo(nullptr, TMMCKInfo(), nullptr), RIFF_ERR_PARAM);
+    EXPECT_EQ(RiffWriteDisp(nullptr, nullptr), RIFF_ERR_PARAM);
+
+    // Each read failing in turn: a clean failure of the open (an INFO list too long for one
+    // buffered read fails with its own code), never a success that takes the trailing
+    // chunks for samples or loses the tags.
+    const QString big = dir.filePath("big.wav");
+    ASSERT_EQ(WriteWave(big, cd, Sine16(5000, 2), 4096,
+                        [](TWaveIOCB* b) { RiffSetInfo(b->InfoList.get(), "ICMT", QByteArray(10000, 'c')); }),
+              0);
+    std::set<int> codes;
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 100);
+        *faults = TMMIOFaults();
+        faults->FailReadAfter = n;
+        const int r = WaveFileOpen(block, big);
+        if (r == 0)
+            break;
+        codes.insert(r);
+        EXPECT_FALSE(block);
+    }
+    EXPECT_EQ(codes, (std::set<int>{RIFF_ERR_IO, WIOERR_FILEERROR}));
+    EXPECT_EQ(block->DataSize, 20000);
+    EXPECT_EQ(RiffGetInfo(block->InfoList.get(), "ICMT").size(), 10000);
+    // Reading: a failing medium is -1 and leaves the position where it was.
+    *faults = TMMIOFaults();
+    ASSERT_EQ(WaveReopen(block.get()), 0);
+    ASSERT_EQ(WaveSetIOBuffer(block.get(), 0), 0);
+    char sample[16];
+    ASSERT_EQ(WaveRead(block.get(), sample, 16), 16);
+    faults->FailReadAfter = faults->Reads;
+    EXPECT_EQ(WaveRead(block.get(), sample, 16), -1);
+    EXPECT_EQ(block->Position, 4);
+    EXPECT_EQ(block->BytesLeft, 20000 - 16);
+    WaveFileFree(block);
+    *faults = TMMIOFaults();
 
     // Reopening, seeking.
     ASSERT_EQ(WaveFileOpen(block, good), 0);
@@ -402,6 +471,19 @@ TEST(WaveIO, EveryResultCodeThroughFaults) {
     ASSERT_EQ(WaveCreateInit(block, &cd), 0);
     EXPECT_EQ(WaveFileCreate(block.get(), made), WIOERR_FILEERROR);
     EXPECT_FALSE(WaveFileExists(made));
+    *faults = TMMIOFaults();
+    faults->FailWriteAfter = 0; // the file is made, its chunk sizes cannot be written
+    EXPECT_EQ(WaveFileCreate(block.get(), made), WIOERR_FILEERROR);
+    EXPECT_FALSE(WaveFileExists(made));
+    // A write the medium refuses is -1 (the block is larger than the buffer: written at once).
+    *faults = TMMIOFaults();
+    ASSERT_EQ(WaveFileCreate(block.get(), made), 0);
+    faults->FailWriteAfter = faults->Writes;
+    const QByteArray second = Sine16(8000, 2);
+    EXPECT_EQ(WaveWrite(block.get(), second.constData(), second.size()), -1);
+    EXPECT_EQ(block->DataSize, 0);
+    EXPECT_EQ(WaveFileFinish(block.get()), WIOERR_FILEERROR); // its header never reached the disk
+    *faults = TMMIOFaults();
     // Finishing: a full disk or a failed flush is reported, not swallowed.
     TMMIOFaults diskFull, syncFails;
     diskFull.SpaceLeft = 2000;

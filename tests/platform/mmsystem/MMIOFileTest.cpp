@@ -152,6 +152,20 @@ TEST(MMIOFile, FaultsAndTheMemoryBackendAreReported) {
     f = TMMIOFile::Open(dir.filePath("sync"), TMMIOMode::Read);
     char c;
     EXPECT_EQ(f->Read(&c, 1), -1);
+    TMMCKInfo ck;
+    EXPECT_EQ(f->Descend(ck), MMIO_ERR_CANNOTREAD); // a failing medium is not the last chunk
+    // A read that fails after part of it came from the buffer moves nothing.
+    WriteAll(dir.filePath("twenty"), QByteArray(20, 't'));
+    *faults = TMMIOFaults();
+    f = TMMIOFile::Open(dir.filePath("twenty"), TMMIOMode::Read);
+    ASSERT_EQ(f->SetBuffer(8), MMIO_OK);
+    char part[12];
+    ASSERT_EQ(f->Read(part, 4), 4);
+    faults->FailReadAfter = faults->Reads;
+    EXPECT_EQ(f->Read(part, 12), -1);
+    EXPECT_EQ(f->Tell(), 4);
+    *faults = TMMIOFaults();
+    f = TMMIOFile::Open(dir.filePath("sync"), TMMIOMode::Read);
     faults->MaxAllocation = 10;
     QByteArray buffer;
     EXPECT_FALSE(f->Allocate(buffer, 11));
