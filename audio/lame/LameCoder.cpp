@@ -225,8 +225,9 @@ void TLameCoder::EncodeFile(int index) {
     }
 
     uint32_t flushed = 0;
-    if (DeinitStream(FMP3Buffer.data(), flushed) != BE_ERR_SUCCESSFUL)
-        flushed = 0;
+    // Without its last frames the file would be short yet reported as done.
+    if (BE_ERR result = DeinitStream(FMP3Buffer.data(), flushed); result != BE_ERR_SUCCESSFUL)
+        throw ELameError(QStringLiteral("beDeinitStream failed ") + QString::number(result));
     bool complete =
         output.write(reinterpret_cast<const char*>(FMP3Buffer.data()), flushed) == qint64(flushed);
     // The stream's first frame was a placeholder for the VBR header, which only now

@@ -272,6 +272,10 @@ TEST(LameCoder, OutputTakesTheChosenRateAndChannelsWhateverTheInput) {
         coder.Encode();
         const QString mp3 = dir.filePath("in.mp3");
         EXPECT_EQ(Inspect(mp3).Mutagen, t.Mutagen);
+        EXPECT_EQ(RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=sample_rate,channels", "-of",
+                                      "csv=p=0", mp3})
+                      .Out.trimmed(),
+                  QString("%1,%2").arg(t.Rate).arg(t.Mode == MONO ? 1 : 2).toUtf8());
         EXPECT_EQ(DecodedSamples(mp3, t.Mode == MONO ? 1 : 2), qint64(t.Rate));
     }
 }
@@ -294,6 +298,7 @@ TEST(LameCoder, TakesThePcmFromTheDataChunkWhereverItLies) {
          frames},
         {"data longer than the file", Wave(pcm, 2, 44100, 16).chopped(400), frames - 100},
         {"headerless", pcm, frames},
+        {"headerless of odd length: the last byte is no sample", pcm + '\x7F', frames},
         {"lower-case wave is headerless",
          [&] {
              QByteArray w = Wave(pcm, 2, 44100, 16);
@@ -320,9 +325,11 @@ TEST(LameCoder, TakesThePcmFromTheDataChunkWhereverItLies) {
 
 TEST(LameCoder, EventsComeInOrderAndProgressEndsAtOneHundred) {
     QTemporaryDir dir;
-    const QString a = dir.filePath("a.wav"), empty = dir.filePath("empty.wav");
+    const QString a = dir.filePath("a.wav"), empty = dir.filePath("empty.wav"),
+                  tiny = dir.filePath("tiny.wav");
     MakeTone(a, 0.5);
     WriteAll(empty, Wave({}, 2, 44100, 16));
+    WriteAll(tiny, Wave(LeftOnlyPcm(1000), 2, 44100, 16));
     TLameCoder coder;
     QStringList log;
     std::vector<int> progress;
@@ -345,11 +352,12 @@ TEST(LameCoder, EventsComeInOrderAndProgressEndsAtOneHundred) {
     EXPECT_EQ(log, QStringList({"begin", "done"}));
 
     log.clear();
-    coder.SetInputFiles({a, empty});
+    coder.SetInputFiles({a, empty, tiny});
     coder.Encode();
-    // 0.5 s of stereo is 22,050 frames: 20 chunks of 1,152 frames; the empty file flushes.
+    // 0.5 s of stereo is 22,050 frames: 20 chunks of 1,152 frames; the empty file flushes;
+    // 1,000 frames are one call.
     EXPECT_EQ(log, QStringList({"begin", "file 0 a.wav", "end 0 a.mp3 20", "file 1 empty.wav",
-                                "end 1 empty.mp3 0", "done"}));
+                                "end 1 empty.mp3 0", "file 2 tiny.wav", "end 2 tiny.mp3 1", "done"}));
     EXPECT_GT(QFileInfo(dir.filePath("empty.mp3")).size(), 0);
 }
 
@@ -414,6 +422,36 @@ TEST(LameCoder, FailuresRaiseTheirErrorsAndReleaseTheStream) {
              c.SetInputFiles({w8});
          },
          "Unsupported input format: 16-bit PCM expected"},
+        {"input cut short while it is read",
+         [&](TLameCoder& c) {
+             const QString shrinking = dir.filePath("shrinking.wav");
+             QFile::remove(shrinking);
+             ASSERT_TRUE(QFile::copy(wav, shrinking));
+             c.SetInputFiles({shrinking});
+             c.SetOutputFiles({dir.filePath("shrinking.mp3")});
+             c.OnProgress = [shrinking](QObject*, uint16_t) { QFile::resize(shrinking, 1000); };
+         },
+         "Read Error"},
+        // The stream taken away under the encoder: the library refuses the next call.
+        {"a chunk refused",
+         [&](TLameCoder& c) { c.OnProgress = [&c](QObject*, uint16_t) { c.CloseStream(); }; },
+         "beEncodeChunk failed 4"},
+        {"the flush refused",
+         [&](TLameCoder& c) {
+             c.OnProgress = [&c](QObject*, uint16_t p) {
+                 if (p == 100)
+                     c.CloseStream();
+             };
+         },
+         "beDeinitStream failed 4"},
+        {"flushed frames cannot be written",
+         [&](TLameCoder& c) {
+             const QString empty = dir.filePath("empty.wav");
+             WriteAll(empty, Wave({}, 2, 44100, 16));
+             c.SetInputFiles({empty});
+             c.SetOutputFiles({"/dev/full"});
+         },
+         "Write error"},
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.Name);
@@ -435,6 +473,7 @@ TEST(LameCoder, FailuresRaiseTheirErrorsAndReleaseTheStream) {
         EXPECT_TRUE(log.isEmpty());
         EXPECT_EQ(QFileInfo(wav).size(), 88244);
         // The coder is usable again: its stream and buffers were released.
+        coder.OnProgress = nullptr;
         coder.SetSampleRate(44100);
         coder.SetInputFiles({wav});
         coder.Encode();
