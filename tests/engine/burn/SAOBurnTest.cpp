@@ -30,6 +30,22 @@ TTrackImageData PcmTrack(const QString& path, int sectors, int pregap) {
     return t;
 }
 
+// A status that can hold a thread at one of its log lines (the line is being shown in
+// the GUI thread, so the thread that logs it waits) until a condition holds, serving the
+// other threads' calls meanwhile.
+class THoldingStatus : public TStatusCore {
+public:
+    QString HoldAt;
+    std::function<bool()> Until;
+    bool Met = false;
+
+protected:
+    void LineLogged(const QString& line) override {
+        if (line == HoldAt)
+            Met = WaitUntil(Until);
+    }
+};
+
 class SAOBurn : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,7 +78,7 @@ protected:
 
     TFakeSleeper Sleeper;
     TBurnRig Rig;
-    TStatusCore Status;
+    THoldingStatus Status;
     std::vector<TTrackImageData> Layout;
     bool Ended = false;
 };
@@ -129,4 +145,21 @@ TEST_F(SAOBurn, ADebugRunWritesNothing) {
     EXPECT_EQ(writer, QStringList{"Thread2: Executing"});
     EXPECT_EQ(Rig.Drive().Log().CountOf(OpWrite10), 0);
     EXPECT_EQ(Rig.Drive().Log().CountOf(0x35), 0); // SYNCHRONIZE CACHE
+}
+
+// The writer starts with the last packet of the first pregap, long before the queue is
+// full: with the producer held after that packet, the pregap's six packets are written.
+TEST_F(SAOBurn, TheWriterStartsWhenThePregapIsQueued) {
+    Status.Start();
+    Rig.Drive().Log().Clear();
+    Status.HoldAt = "Thread1: Processing Track 1  [Audio]  [100 Sectors]";
+    Status.Until = [&] { return Rig.Drive().Log().CountOf(OpWrite10) == 6; };
+    Burn();
+    EXPECT_TRUE(Status.Met) << Status.LogText().toStdString();
+    EXPECT_FALSE(Status.FReadFailed || Status.FWriteFailed);
+    std::vector<std::uint32_t> first;
+    for (const TLoggedCommand& e : Rig.Drive().Log().Entries())
+        if (e.Opcode() == OpWrite10 && first.size() < 6)
+            first.push_back(e.Blocks);
+    EXPECT_EQ(first, (std::vector<std::uint32_t>{27, 27, 27, 27, 27, 15}));
 }
