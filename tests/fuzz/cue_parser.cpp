@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const TCueTrackList& tracks : result)
             for (const TTrackImageData& t : tracks)
                 if (t.SectorCount <= 0 || t.SectorSize <= 0 || t.FileOffset < 0 || t.IndexCount < 1 ||
-                    t.IndexCount > MaxTrackIndexes)
+                    t.IndexCount > MaxTrackIndexes || t.DataSize <= 0 ||
+                    t.EndOffset != t.FileOffset + t.DataSize || t.EndOffset > QFileInfo(t.FileName).size())
                     __builtin_trap(); // an import that passed the checks must be sound
     return 0;
 }
