@@ -17,6 +17,8 @@ names=()
 for t in "${targets[@]}"; do names+=("fuzz_$(basename "$t" .cpp)"); done
 cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
 export QT_QPA_PLATFORM=offscreen
+# Undefined behaviour fails a run, as a memory error does.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 for n in "${names[@]}"; do
   corpus="tests/fuzz/corpus/${n#fuzz_}"
   work=$(mktemp -d)
