@@ -9,26 +9,45 @@
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// The file as libmpg123 reads it: everything up to Limit (the trailing bytes cut off).
+// The file as libmpg123 reads it: everything up to Limit (the trailing bytes cut off),
+// through a block cache, since the library asks for a few bytes at a time (a header, then a
+// frame) and a scan would otherwise cost two system calls per frame.
 struct TMpegSource {
     int Fd = -1;
     std::int64_t Pos = 0;
     std::int64_t Limit = 0;
+    std::vector<unsigned char> Block = std::vector<unsigned char>(65536);
+    std::int64_t BlockStart = 0;
+    std::int64_t BlockBytes = 0;
 };
 
 ssize_t SourceRead(void* handle, void* buffer, size_t bytes) {
     auto* s = static_cast<TMpegSource*>(handle);
-    const std::int64_t n =
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::int64_t wanted =
         std::min<std::int64_t>(std::int64_t(bytes), std::max<std::int64_t>(s->Limit - s->Pos, 0));
-    if (n == 0)
-        return 0;
-    const ssize_t got = ::pread(s->Fd, buffer, size_t(n), off_t(s->Pos));
-    if (got > 0)
-        s->Pos += got;
-    return got;
+    ssize_t done = 0;
+    while (wanted > 0) {
+        if (s->Pos < s->BlockStart || s->Pos >= s->BlockStart + s->BlockBytes) {
+            const ssize_t got = ::pread(s->Fd, s->Block.data(), s->Block.size(), off_t(s->Pos));
+            if (got < 0)
+                return done > 0 ? done : -1;
+            s->BlockStart = s->Pos;
+            s->BlockBytes = got;
+            if (got == 0)
+                break;
+        }
+        const std::int64_t n = std::min(wanted, s->BlockStart + s->BlockBytes - s->Pos);
+        std::memcpy(out + done, s->Block.data() + (s->Pos - s->BlockStart), std::size_t(n));
+        s->Pos += n;
+        done += ssize_t(n);
+        wanted -= n;
+    }
+    return done;
 }
 
 off_t SourceSeek(void* handle, off_t offset, int whence) {

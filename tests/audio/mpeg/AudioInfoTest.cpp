@@ -121,14 +121,49 @@ TEST(AudioInfo, DurationFromXingFramesOrFromTheBitRate) {
     EXPECT_EQ(clipped.Duration, 62000);
 }
 
+namespace {
+
+// The first frame's header as mp3info -x shows it (its padding line is left out: mp3info
+// reports another frame's; the frame walk below checks padding frame by frame).
+QString Mp3infoText(const TMpegFrameHdr& h, bool vbr) {
+    static const char* const modes[] = {"stereo", "joint stereo", "dual channel", "mono"};
+    static const char* const emphasis[] = {"none", "50/15 microsecs", "reserved", "CCITT J 17"};
+    auto yesNo = [](bool b) { return b ? "Yes" : "No"; };
+    return QString("Media Type:  MPEG %1 Layer %2\nAudio:       %3 kbps, %4 kHz (%5)\nEmphasis:    %6\n"
+                   "CRC:         %7\nCopyright:   %8\nOriginal:    %9\n")
+        .arg(h.VersionText(), h.LayerText())
+        .arg(vbr ? QString("Variable") : QString::number(h.BitRate))
+        .arg(h.SampleRate / 1000)
+        .arg(modes[h.ChannelMode()], emphasis[h.Emphasis()], yesNo(h.CRCExists()), yesNo(h.Copyright()),
+             yesNo(h.Original()));
+}
+
+// Walks the file from its first frame by each header's frame length: the frames met.
+int WalkFrames(const QByteArray& bytes, std::int64_t first) {
+    int count = 0;
+    TMpegFrameHdr h;
+    for (std::int64_t at = first;
+         h.Decode(reinterpret_cast<const std::uint8_t*>(bytes.constData()) + at, bytes.size() - at) &&
+         h.FrameLen > 0 && at + h.FrameLen <= bytes.size();
+         at += h.FrameLen)
+        ++count;
+    return count;
+}
+
+} // namespace
+
 TEST(AudioInfo, AgreesWithOtherToolsOnFilesMadeByLame) {
     QTemporaryDir dir;
     const std::vector<QStringList> options = {
         {"-b", "128", "-m", "j"},
         {"-b", "320", "-m", "s", "-p", "-c"},
-        {"-b", "64", "-m", "m", "--resample", "22.05", "-o"},
+        {"-b", "64", "-m", "m", "--resample", "22.05", "-o", "-p"},
+        {"-b", "40", "-m", "j", "--resample", "24"},
         {"-b", "32", "-m", "m", "--resample", "8"},
-        {"-b", "160", "-m", "d"},
+        {"-b", "32", "-m", "s", "--resample", "11.025", "-p"},
+        {"-b", "160", "-m", "d", "-e", "5"},
+        {"-b", "112", "-m", "s", "--resample", "48", "-e", "c"},
+        {"-b", "96", "-m", "j", "--resample", "32"},
         {"-V", "4"},
     };
     for (const QStringList& o : options) {
@@ -138,22 +173,70 @@ TEST(AudioInfo, AgreesWithOtherToolsOnFilesMadeByLame) {
         TAudioInfo info;
         info.LoadFromFile(mp3);
         ASSERT_TRUE(info.Header.Valid);
-        const QString ours =
-            QString("%1|%2|%3|%4|%5|%6")
-                .arg(info.Header.VersionText(), info.Header.LayerText())
-                .arg(info.Header.SampleRate)
-                .arg(info.Header.CRCExists() ? "Yes" : "No", info.Header.Copyright() ? "Yes" : "No",
-                     info.Header.Original() ? "Yes" : "No");
-        QString theirs = QString::fromUtf8(RunTool("mp3info", {"-p", "%2.1v|%L|%Q|%E|%C|%O", mp3}).Out);
-        EXPECT_EQ(ours, theirs);
-        const double length =
-            RunTool(
-                "/usr/bin/python3",
-                {"-c", "import sys; from mutagen.mp3 import MP3; print(MP3(sys.argv[1]).info.length)", mp3})
-                .Out.trimmed()
-                .toDouble();
-        EXPECT_NEAR(info.Duration, length * 1000, 1000);
+        const TMpegFrameHdr& h = info.Header;
+        const QString theirs = QString::fromUtf8(RunTool("mp3info", {"-x", mp3}).Out);
+        EXPECT_TRUE(theirs.contains(Mp3infoText(h, info.VBR))) << theirs.toStdString();
+        const QStringList mutagen =
+            QString::fromUtf8(RunTool("/usr/bin/python3",
+                                      {"-c",
+                                       "import sys; from mutagen.mp3 import MP3; i = MP3(sys.argv[1]).info; "
+                                       "print(i.version, i.layer, i.sample_rate, i.mode, i.protected, "
+                                       "i.bitrate_mode, i.bitrate, i.length)",
+                                       mp3})
+                                  .Out.trimmed())
+                .split(' ');
+        ASSERT_EQ(mutagen.size(), 8);
+        EXPECT_EQ(mutagen[0], QString(h.VersionText()).remove(".0"));
+        EXPECT_EQ(mutagen[1].toInt(), h.Layer());
+        EXPECT_EQ(mutagen[2].toInt(), h.SampleRate);
+        EXPECT_EQ(mutagen[3].toInt(), h.ChannelMode());
+        EXPECT_EQ(mutagen[4], h.CRCExists() ? "True" : "False");
+        EXPECT_EQ(info.VBR, mutagen[5] == "BitrateMode.VBR");
+        if (!info.VBR) {
+            EXPECT_NEAR(mutagen[6].toInt(), h.BitRateBps(), 5); // mutagen's figure from the LAME tag
+        }
+        EXPECT_NEAR(info.Duration, mutagen[7].toDouble() * 1000, 1000);
+        // The frame lengths (padding included) lead from frame to frame over the whole file.
+        const QString counted = QString::fromUtf8(RunTool("mp3val", {mp3}).Out);
+        EXPECT_TRUE(
+            counted.contains(QString("%1 MPEG frames").arg(WalkFrames(ReadAll(mp3), info.FirstFrame))))
+            << counted.toStdString();
         EXPECT_EQ(info.FileSize, QFileInfo(mp3).size());
         EXPECT_GT(info.FileDate, 0);
+    }
+}
+
+TEST(AudioInfo, FrameLengthsOfLayersIAndIIAgreeWithOtherTools) {
+    QTemporaryDir dir;
+    struct TCase {
+        std::uint8_t B1, B2, B3;
+        const char* Kind;
+    } cases[] = {
+        {0xFF, 0xC0, 0x00, "MPEG 1 Layer I"},  {0xFF, 0x42, 0xC0, "MPEG 1 Layer I"},
+        {0xF7, 0x92, 0x40, "MPEG 2 Layer I"},  {0xFD, 0x84, 0xC0, "MPEG 1 Layer II"},
+        {0xFD, 0xA6, 0x00, "MPEG 1 Layer II"}, {0xF5, 0x52, 0x00, "MPEG 2 Layer II"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        const QString path = WriteAll(dir.filePath("x.mpa"), SilentFrames(c.B1, c.B2, c.B3, 50));
+        TAudioInfo info;
+        info.LoadFromFile(path);
+        ASSERT_TRUE(info.Header.Valid);
+        EXPECT_EQ(WalkFrames(ReadAll(path), 0), 50);
+        const QString counted = QString::fromUtf8(RunTool("mp3val", {path}).Out);
+        EXPECT_TRUE(counted.contains(QString("50 MPEG frames (%1)").arg(c.Kind))) << counted.toStdString();
+        if (info.Header.Layer() == 2) { // mutagen reads no Layer I
+            const QString mutagen = QString::fromUtf8(
+                RunTool("/usr/bin/python3",
+                        {"-c",
+                         "import sys; from mutagen.mp3 import MP3; i = MP3(sys.argv[1]).info; "
+                         "print(i.layer, i.sample_rate, i.bitrate, i.mode)",
+                         path})
+                    .Out.trimmed());
+            EXPECT_EQ(mutagen, QString("2 %1 %2 %3")
+                                   .arg(info.Header.SampleRate)
+                                   .arg(info.Header.BitRateBps())
+                                   .arg(info.Header.ChannelMode()));
+        }
     }
 }

@@ -1,0 +1,1 @@
+TAGTitle                         Artist                        Album                         1999A thirty character comment!!! È
