@@ -4,7 +4,6 @@
 #include "audio/tags/ID3Tags.h"
 #include "audio/tags/MP3Info.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,10 +11,6 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_id3v1_reader";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
     static QTemporaryDir dir;
 
     TID3v1Tag tag;

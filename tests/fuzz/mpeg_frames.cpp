@@ -5,7 +5,6 @@
 #include "audio/mpeg/MPEGInfo.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -13,10 +12,6 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_mpeg_frames";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
     static QTemporaryDir dir;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
