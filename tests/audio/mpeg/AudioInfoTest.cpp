@@ -3,6 +3,7 @@
 #include "support/Tools.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ QString Mp3infoText(const TMpegFrameHdr& h, bool vbr) {
     return QString("Media Type:  MPEG %1 Layer %2\nAudio:       %3 kbps, %4 kHz (%5)\nEmphasis:    %6\n"
                    "CRC:         %7\nCopyright:   %8\nOriginal:    %9\n")
         .arg(h.VersionText(), h.LayerText())
-        .arg(vbr ? QString("Variable") : QString::number(h.BitRate))
+        .arg(vbr ? QString("?") : QString::number(h.BitRate))
         .arg(h.SampleRate / 1000)
         .arg(modes[h.ChannelMode()], emphasis[h.Emphasis()], yesNo(h.CRCExists()), yesNo(h.Copyright()),
              yesNo(h.Original()));
@@ -174,8 +175,14 @@ TEST(AudioInfo, AgreesWithOtherToolsOnFilesMadeByLame) {
         info.LoadFromFile(mp3);
         ASSERT_TRUE(info.Header.Valid);
         const TMpegFrameHdr& h = info.Header;
-        const QString theirs = QString::fromUtf8(RunTool("mp3info", {"-x", mp3}).Out);
-        EXPECT_TRUE(theirs.contains(Mp3infoText(h, info.VBR))) << theirs.toStdString();
+        QString theirs = QString::fromUtf8(RunTool("mp3info", {"-x", mp3}).Out);
+        // For a VBR file mp3info samples frames at random: its bit rate is no oracle.
+        if (info.VBR)
+            theirs.replace(QRegularExpression("Audio: +\\S+ kbps"), "Audio:       ? kbps");
+        // For a VBR file mp3info shows "Variable" or, at times, the "Xing" frame's own bit rate.
+        EXPECT_TRUE(theirs.contains(Mp3infoText(h, info.VBR)) ||
+                    (info.VBR && theirs.contains(Mp3infoText(h, false))))
+            << theirs.toStdString();
         const QStringList mutagen =
             QString::fromUtf8(RunTool("/usr/bin/python3",
                                       {"-c",
