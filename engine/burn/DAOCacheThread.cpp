@@ -66,7 +66,7 @@ void TDAOCacheThread::Execute() {
     FStatus->FWriterDone = false;
     FWriterStarted = false;
     FBuffer.assign(std::size_t(FPacketList->SlotSize()), 0);
-    bool ok = !FTracks.empty();
+    bool ok = !FTracks.empty() && FLeadInTOC.size() >= std::size_t(LeadInTOCEntrySize);
     if (ok) {
         FTrack = FTracks.front();
         ok = Prepare();
@@ -91,9 +91,9 @@ void TDAOCacheThread::Execute() {
                 break;
             }
         }
-        // The P flag before the next track's pause (or index 0): the last two seconds of
-        // this track when the mode changes there (and always at the disc's end), else its
-        // last sector.
+        // P of an audio track's end: its last two seconds when the next track changes the
+        // mode (and at the disc's end); otherwise its last sector when a pause (or an
+        // index 0 part) follows.
         bool A = true, B = false;
         if (row + 1 < FTracks.size()) {
             const TTrackImageData& next = FTracks[row + 1];

@@ -68,6 +68,12 @@ bool TTAOCacheThread::Prepare() {
 bool TTAOCacheThread::ProduceTAOTrack() {
     const QString& name = FTrack.FileName;
     const int target = TAOTargetSize(FTrack.Mode), skip = TAOSkip(FTrack.Mode, FTrack.SectorSize);
+    // The burn dialog refuses such a layout; a packet must never be read past its sectors.
+    if (FTrack.SectorSize <= 0 || skip + target > FTrack.SectorSize) {
+        Log("Error - " + FTrack.Mode + "/" + QString::number(FTrack.SectorSize) + " cannot be written as " +
+            FTrack.Mode + "/" + QString::number(target));
+        return false;
+    }
     if (target < FTrack.SectorSize)
         Log("Converting from " + FTrack.Mode + "/" + QString::number(FTrack.SectorSize) + " to " +
             FTrack.Mode + "/" + QString::number(target) + " on the fly");
@@ -76,8 +82,7 @@ bool TTAOCacheThread::ProduceTAOTrack() {
         Log("A critical error has occurred while trying to open " + name);
         return false;
     }
-    // Whole source sectors per packet; converted, they never outgrow it (the burn dialog
-    // refuses sizes a mode cannot be written from).
+    // Whole source sectors per packet; converted, they never outgrow it.
     const int perPacket = FPacketList->SlotSize() / FTrack.SectorSize;
     const std::int64_t dataSectors = FTrack.SectorCount - FTrack.Index0Length();
     std::vector<std::uint8_t> read(std::size_t(perPacket) * std::size_t(FTrack.SectorSize));
@@ -107,7 +112,6 @@ bool TTAOCacheThread::ProduceTAOTrack() {
 TThread* TTAOCacheThread::CreateWriter() {
     auto* writer = new TAO_Write;
     writer->FDrive = FDrive;
-    writer->FTrack = FTrack;
     writer->FSectors = FSectorsToWrite;
     writer->FWritten = FTotalDone;
     writer->FDataSectors = FDataSectors;

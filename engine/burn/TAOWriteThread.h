@@ -7,7 +7,6 @@
 // producer never waits for room that will not come. Its lines begin "Thread2: ".
 
 #include "engine/burn/Cache.h"
-#include "engine/layout/WexcombeCETypes.h"
 #include "engine/scsi/DriveData.h"
 #include "engine/status/StatusCore.h"
 #include "platform/runtime/Threads.h"
@@ -19,7 +18,6 @@ public:
     TAO_Write();
 
     TDriveData FDrive;
-    TTrackImageData FTrack;
     // The sectors of this track.
     std::int64_t FSectors = 0;
     // Sectors written by the burn so far; this track's follow on.

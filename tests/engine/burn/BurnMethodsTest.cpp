@@ -129,6 +129,7 @@ TEST_F(BurnMethods, TrackAtOnceConvertsSectorsToTheRecordersSize) {
             blocks += w.Blocks;
         }
         EXPECT_EQ(blocks, std::uint32_t(Count));
+        EXPECT_EQ(Rig.Drive().Log().CountOf(OpWrite12), 0); // WRITE(10) unless ticked
         for (int i = 0; i < Count; ++i) {
             const QByteArray sector = Main(i);
             const auto* s = reinterpret_cast<const std::uint8_t*>(sector.constData());
@@ -323,8 +324,11 @@ TEST_F(BurnMethods, EveryMethodGivesTheSameDiscContents) {
                       Ecma130::TSectorCheck::Valid);
             ASSERT_EQ(sector.mid(16, 2048), data.mid(i * 2048, 2048)) << i;
         }
-        // The postgap after track 1 and, where the method writes the file's INDEX 00 part, that.
-        if (method != bmTAO) {
+        // The postgap after track 1 (track-at-once writes it as part of its track) and, where the
+        // method writes the file's INDEX 00 part, that.
+        if (method == bmTAO) {
+            EXPECT_EQ(tracks[0].End - tracks[0].Start, 120);
+        } else {
             EXPECT_TRUE(bin.mid(qsizetype(tracks[0].Start + 100) * Sector, 20 * Sector) ==
                         QByteArray(20 * Sector, '\0'));
             EXPECT_EQ(tracks[1].Start - tracks[1].Pregap, 30);

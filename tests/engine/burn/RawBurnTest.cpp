@@ -259,6 +259,29 @@ TEST_F(RawBurn, DataSectorsFromEverySourceSize) {
     }
 }
 
+// The lead-out's P by the last track's mode: clear for 155 (audio), 156 (Mode 1) or 161
+// (Mode 2) sectors, then runs of 19 set and 19 clear. The last audio track has P on its
+// last 150 sectors.
+TEST_F(RawBurn, LeadOutPByMode) {
+    const struct {
+        const char* mode;
+        int size, clear;
+    } cases[] = {{"Audio", Sector, 155}, {"Mode1", 2048, 156}, {"Mode2", 2336, 161}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Rig.InsertBlankDisc();
+        Layout = {ImageTrack(Rig.Path("t.img"), c.mode, c.size, PatternBytes(200 * c.size, 1), 150)};
+        Burn();
+        ASSERT_EQ(Rig.Drive().Disc()->Status(), TDiscStatus::Complete) << Status.LogText().toStdString();
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(Read(i).Q[15] & 0x80, QString(c.mode) == "Audio" && i >= 50 ? 0x80 : 0) << i;
+        for (int i = 0; i < 400; ++i) {
+            const bool p = i >= c.clear && (i - c.clear) / 19 % 2 == 0;
+            ASSERT_EQ(Read(200 + i).Q[15] & 0x80, p ? 0x80 : 0) << i;
+        }
+    }
+}
+
 // Only a lead-in the disc can take is written: a complete disc (FF:FF:FF) ends the burn
 // with its line before any write; the accepted range is that of lead-in addresses.
 TEST_F(RawBurn, LeadInStartIsChecked) {
