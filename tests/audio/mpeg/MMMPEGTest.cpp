@@ -320,3 +320,50 @@ TEST(MMMPEGFile, IsMpegFile) {
     for (const TCase& c : cases)
         EXPECT_EQ(IsMpegFile(c.Name), c.Mpeg) << c.Name.toStdString();
 }
+
+TEST(MpegDecoderLibrary, InitialisationCallbacksAndErrorTexts) {
+    std::int32_t code = 12345;
+    EXPECT_EQ(mpeg_Init(code, nullptr, nullptr), nullptr);
+    EXPECT_EQ(code, MPEG_ERR_INIT);
+    EXPECT_GT(mpeg_Version(), 16);
+
+    code = MPEG_INIT_RUNTIME;
+    int notified = 0;
+    TMpegHandle h = mpeg_Init(
+        code, [](int, void* instance) { ++*static_cast<int*>(instance); }, &notified);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(code, MPEG_OK);
+    std::int64_t decoded = 0;
+    EXPECT_EQ(mpeg_SetDecodeCallback(
+                  h,
+                  [](void* data, void*, std::int64_t bytes) { *static_cast<std::int64_t*>(data) += bytes; },
+                  &decoded),
+              MPEG_OK);
+    EXPECT_EQ(mpeg_SetDecodeMode(h, 0), MPEG_OK);
+    EXPECT_EQ(mpeg_SetDecodeMode(h, 1), MPEG_ERR_PARAM);
+    EXPECT_TRUE(mpeg_GetEmpty(h));
+    char buffer[4608];
+    EXPECT_EQ(mpeg_ReadDataBytes(h, buffer, sizeof buffer), -MPEG_ERR_NOT_OPEN);
+    EXPECT_EQ(mpeg_SetFileName(h, Mp3Fixtures().front().Path), MPEG_OK);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(mpeg_OpenFile(h), MPEG_OK);
+    EXPECT_EQ(mpeg_ReadDataBytes(h, buffer, sizeof buffer), 4608);
+    EXPECT_EQ(mpeg_ReadDataBytes(h, buffer, 1000), 1000);
+    EXPECT_EQ(decoded, 5608);
+    EXPECT_EQ(mpeg_GetPosition(h), 1);
+    EXPECT_EQ(mpeg_SetChannelMode(h, cmLeft), MPEG_ERR_PARAM); // not while decoding
+    EXPECT_EQ(mpeg_CloseFile(h), MPEG_OK);
+    EXPECT_EQ(mpeg_GetPosition(h), 0);
+    EXPECT_EQ(mpeg_SetPosition(h, -1), MPEG_ERR_POSITION);
+
+    QString text;
+    EXPECT_EQ(mpeg_GetErrorText(h, MPEG_ERR_NO_FILE, text), MPEG_OK);
+    EXPECT_EQ(text, "No file loaded");
+    EXPECT_EQ(mpeg_GetErrorText(nullptr, MPEG_ERR_DECODE, text), MPEG_OK);
+    EXPECT_EQ(text, "Unable to decode MPEG audio");
+    EXPECT_EQ(mpeg_GetErrorText(h, 999, text), MPEG_ERR_PARAM);
+    mpeg_Clear(h);
+    EXPECT_TRUE(mpeg_GetEmpty(h));
+    mpeg_Done(h);
+    EXPECT_EQ(h, nullptr);
+}

@@ -86,6 +86,12 @@ TEST(ID3v1Tag, SavesOverAnOldTagOrAppendsAndToolsReadIt) {
     t.ReadFromStream(f, f.size());
     EXPECT_EQ(t.Comment, QString(30, 'd'));
     EXPECT_EQ(t.Track, 0);
+    f.close();
+    const QString v10 = QString::fromUtf8(RunTool("id3v2", {"-l", mp3}).Out);
+    EXPECT_TRUE(v10.contains("Comment: " + QString(30, 'd') + "\n")) << v10.toStdString();
+    EXPECT_FALSE(v10.contains("Track:")) << v10.toStdString();
+    EXPECT_TRUE(
+        QString::fromUtf8(RunTool("eyeD3", {"-1", "--no-color", mp3}).Out).contains(QString(30, 'd')));
 
     std::uint8_t small[100];
     EXPECT_THROW(
@@ -98,6 +104,29 @@ TEST(ID3v1Tag, SavesOverAnOldTagOrAppendsAndToolsReadIt) {
             }
         },
         std::exception);
+}
+
+TEST(ID3v1Tag, ReadsTagsWrittenByOtherTools) {
+    QTemporaryDir dir;
+    const QString mp3 = WriteAll(dir.filePath("c.mp3"), Audio);
+    // id3v2 pads with zero bytes and writes the ID3v1.1 form.
+    ASSERT_EQ(RunTool("id3v2", {"-1", "-t", "Title", "-a", "Artist", "-A", "Album", "-y", "2004", "-c",
+                                "Note", "-T", "12", "-g", "147", mp3})
+                  .ExitCode,
+              0);
+    QFile f(mp3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TID3v1Tag t;
+    t.ReadFromStream(f, f.size());
+    EXPECT_TRUE(t.Exists);
+    EXPECT_EQ(t.Title, "Title");
+    EXPECT_EQ(t.Artist, "Artist");
+    EXPECT_EQ(t.Album, "Album");
+    EXPECT_EQ(t.Year, "2004");
+    EXPECT_EQ(t.Comment, "Note");
+    EXPECT_EQ(t.Track, 12);
+    EXPECT_FALSE(t.CommentIs30);
+    EXPECT_EQ(t.Genre, "Synthpop");
 }
 
 TEST(MP3Info, ReadsSavesAndRemovesTags) {
