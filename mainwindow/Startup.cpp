@@ -1,5 +1,7 @@
 #include "mainwindow/Startup.h"
 
+#include "engine/burn/DriveSelector.h"
+#include "engine/status/Status.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/splasher.h"
 #include "platform/runtime/Modal.h"
@@ -14,5 +16,9 @@ void StartTarnwickBurn() {
     }
     SetApplicationTitle(TarnwickBurnTitle);
     QApplication::setApplicationDisplayName(TarnwickBurnTitle);
+    // The windows of the disc engine and the file tools join this sequence, in their
+    // places, as they are built.
     (new Tmaster)->show();
+    StatusForm = new TStatusForm;
+    DriveSelectorForm = new TDriveSelectorForm;
 }

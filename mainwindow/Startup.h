@@ -2,6 +2,7 @@
 // The body of the main program up to its message loop: the splash window, the
 // application title and the windows that live until the program ends, the main window
 // first (its creation, first run included, is complete before the next one is made).
+// The disc engine has found the drives before the body runs.
 
 inline constexpr const char* TarnwickBurnTitle = "MP3 Tarnwick Burn 3.4 ZQ Edition";
 

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QShowEvent>
 
+TDriveSelectorForm* DriveSelectorForm = nullptr;
+
 namespace {
 template <class T> T* Named(T* w, const char* name) {
     w->setObjectName(name);

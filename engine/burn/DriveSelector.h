@@ -81,3 +81,6 @@ private:
     void StartNextTAOTrack();
     std::uint16_t ChosenSpeed() const;
 };
+
+// The burn dialog the main program makes at start (each layout panel has its own).
+extern TDriveSelectorForm* DriveSelectorForm;

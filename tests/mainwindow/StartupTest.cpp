@@ -1,3 +1,5 @@
+#include "engine/burn/DriveSelector.h"
+#include "engine/status/Status.h"
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/splasher.h"
@@ -80,10 +82,19 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     EXPECT_EQ(master->FPlaylist.Count(), 1);
     EXPECT_TRUE(QFile::exists(app.File("License.txt")));
     EXPECT_TRUE(QFile::exists(app.File("CDDrives.ord")));
+    // The windows that live until the end, after the main window.
+    ASSERT_NE(StatusForm, nullptr);
+    ASSERT_NE(DriveSelectorForm, nullptr);
+    EXPECT_EQ(StatusForm->objectName(), "StatusForm");
+    EXPECT_FALSE(StatusForm->isVisible());
+    EXPECT_FALSE(DriveSelectorForm->isVisible());
     Trigger(master, "FileCloseTarnwickBurn1");
     EXPECT_FALSE(master->isVisible());
     EXPECT_TRUE(QFile::exists(app.File("globalhex.gex")));
     EXPECT_TRUE(QFile::exists(app.File("tarnwick.mp3")));
     delete master;
+    delete StatusForm;
+    delete DriveSelectorForm;
+    DriveSelectorForm = nullptr;
     QApplication::setQuitOnLastWindowClosed(true);
 }
