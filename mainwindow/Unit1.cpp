@@ -1,12 +1,17 @@
 #include "mainwindow/Unit1.h"
 
 #include "audio/AppPath.h"
+#include "audio/mpeg/MMMPEG.h"
+#include "engine/layout/VisualCueBurner.h"
+#include "engine/scsi/DriveScan.h"
 #include "mainwindow/PlaylistFile.h"
+#include "mainwindow/StepProgress.h"
 #include "mainwindow/TrackFacts.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Title.h"
+#include "platform/xaudio/Mpg123Setup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,7 +53,37 @@ const QString ResetQuestion =
 const QString LicenseNotice = QStringLiteral(
     "MP3 Tarnwick Burn 3.4 ZQ Edition\n\nThis file marks that the program has been started once in this "
     "folder. Delete it to hear the theme track again at the next start.\n");
+const QString EmptyPlaylistText = QStringLiteral("Please add MP3 tracks to your playlist for burning!");
+const QString NeedsCD80Text = QStringLiteral("You will need a 80Min-CD-R to record this CD!");
+const QString OverTimeText = QStringLiteral(
+    "Your selections are currently over the Max CD-R time for 80Min and 74Min Length-\r\nPlease remove some "
+    "tracks-");
+const QString NoDrivesText = QStringLiteral("No CD drives are detected in this system");
 constexpr int BagSize = 5;
+
+// A playlist item whose audio cannot be sized for the burn.
+struct ESizingError {
+    QString FileName;
+};
+
+// PCM samples per channel in one frame of an MPEG audio stream.
+int SamplesPerFrame(TMpegVersion version, int layer) {
+    if (layer == 1)
+        return 384;
+    return layer == 3 && version != v1 ? 576 : 1152;
+}
+
+// An integer settings row: a value outside its range is not taken.
+std::function<bool(const QString&)> IntegerRow(int& row, int lowest, int highest) {
+    return [&row, lowest, highest](const QString& text) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < lowest || value > highest)
+            return false;
+        row = value;
+        return true;
+    };
+}
 
 // Set while files are being added.
 bool Busy = false;
@@ -97,11 +132,17 @@ void Tmaster::BuildWindow() {
     FileDeleteAllFiles1 =
         AddAction(file, "FileDeleteAllFiles1", "Delete All Files", Qt::SHIFT | Qt::Key_Delete);
     file->addSeparator();
+    FileBINCUE1 = AddAction(file, "FileBINCUE1", "BIN/CUE>");
+    FileISO1 = AddAction(file, "FileISO1", "ISO");
+    FileCDExplorer1 = AddAction(file, "FileCDExplorer1", "CD Explorer");
+    file->addSeparator();
     FileCloseTarnwickBurn1 = AddAction(file, "FileCloseTarnwickBurn1", "Close Tarnwick Burn", Qt::Key_Escape);
     QMenu* options = menuBar()->addMenu("&Digital Options");
     DigitalOptionsGlobalLayoutTime1 =
         AddAction(options, "DigitalOptionsGlobalLayoutTime1", "Global Layout Time", Qt::Key_Insert);
     DigitalOptionsGlobalLayoutTime1->setCheckable(true);
+    DigitalOptionsDisplayDriveInformation1 =
+        AddAction(options, "DigitalOptionsDisplayDriveInformation1", "Display Device Information");
     DigitalOptionsResetProgram1 = AddAction(options, "DigitalOptionsResetProgram1", "Reset Program");
     QMenu* view = menuBar()->addMenu("&View");
     ViewLayoutArtist1 = AddAction(view, "ViewLayoutArtist1", "Layout - Artist", Qt::Key_F4);
@@ -143,6 +184,14 @@ void Tmaster::BuildWindow() {
     ImgBtn4 = AddButton(buttons, "ImgBtn4", "Delete", "Delete Selected File-");
     id3but = AddButton(buttons, "id3but", "ID3");
     id3but->setEnabled(false);
+    FlatButton4 = AddButton(buttons, "FlatButton4", "Burn", "Burn your new CD");
+    DFWImageButton25 = AddButton(buttons, "DFWImageButton25", "CD Layout");
+    DFWImageButton21 = AddButton(buttons, "DFWImageButton21", "File System");
+    // The CD layout window (also for CUE sheets and ISO images) and normalising before a
+    // burn come with their windows.
+    for (QAction* a : {FileBINCUE1, FileISO1, NormalizeQueFile1})
+        a->setEnabled(false);
+    DFWImageButton25->setEnabled(false);
     ExplorerButton1 = new QToolButton;
     ExplorerButton1->setObjectName("ExplorerButton1");
     ExplorerButton1->setText("CDR Time");
@@ -185,6 +234,15 @@ void Tmaster::BuildWindow() {
     ListBox2 = new QListWidget(central);
     ListBox2->setObjectName("ListBox2");
     ListBox2->hide();
+    mpegfile = new TMMMPEGFile(this);
+    mpegfile->setObjectName("mpegfile");
+    VisualCueBurner1 = new TVisualCueBurner(central);
+    VisualCueBurner1->setObjectName("VisualCueBurner1");
+    VisualCueBurner1->hide();
+    SetupProg = new TStepProgress(this, "Processing...Files- Please Wait", "Please wait");
+    SetupProg->setObjectName("SetupProg");
+    SetupProg->OnProcessItem = [this] { SetupProgProcessItem(); };
+    SetupProg->OnEnd = [this] { SetupProgEnd(); };
     setCentralWidget(central);
 
     const QStringList panels{"MP3 Tarnwick Burn 3.4 ZQ", "Memory- Loaded", "Engine-Active"};
@@ -240,6 +298,11 @@ void Tmaster::BuildWindow() {
     connect(DFWImageButton6, &QPushButton::clicked, this, &Tmaster::DFWImageButton6Click);
     connect(DFWImageButton9, &QPushButton::clicked, this, &Tmaster::DFWImageButton9Click);
     connect(ImgBtn4, &QPushButton::clicked, this, &Tmaster::DeleteSelected);
+    connect(FlatButton4, &QPushButton::clicked, this, &Tmaster::FlatButton4Click);
+    connect(DFWImageButton21, &QPushButton::clicked, this, &Tmaster::DFWImageButton21Click);
+    connect(DigitalOptionsDisplayDriveInformation1, &QAction::triggered, this,
+            &Tmaster::DigitalOptionsDisplayDriveInformation1Click);
+    connect(FileCDExplorer1, &QAction::triggered, this, &Tmaster::FileCDExplorer1Click);
     connect(Timer7, &QTimer::timeout, this, &Tmaster::Timer7Timer);
     connect(Timer8, &QTimer::timeout, this, &Tmaster::Timer8Timer);
     connect(mainlist->header(), &QHeaderView::sectionClicked, this, &Tmaster::mainlistHeaderColumnClick);
@@ -263,6 +326,11 @@ void Tmaster::RegisterSettings() {
                 playlistx[i] = value;
                 return true;
             });
+    GlobalHex.Register(
+        "proppregap.Text", [this] { return QString::number(PreGapSize); }, IntegerRow(PreGapSize, 0, 4000));
+    GlobalHex.Register(
+        "propscannedbytes.Text", [this] { return QString::number(ScannedBytes); },
+        IntegerRow(ScannedBytes, 0, 100000));
 }
 
 void Tmaster::FormCreate() {
@@ -323,16 +391,22 @@ void Tmaster::FormCreate() {
                 move(screen->geometry().center() - rect().center());
     });
     step([this] { SaveDriveList(); });
+    step([this] {
+        // The file-system builder, the device information and the CD explorer come with
+        // their windows; until then their entries only say that no drive exists.
+        for (QAction* a : {DigitalOptionsDisplayDriveInformation1, FileCDExplorer1})
+            a->setEnabled(DriveList.empty());
+        DFWImageButton21->setEnabled(DriveList.empty());
+    });
     step([this] { FirstRun(); });
 }
 
 void Tmaster::SaveDriveList() {
     Busy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList drives; // filled from the disc engine's device list
     QByteArray text;
-    for (const QString& drive : drives)
-        text += drive.toUtf8() + '\n';
+    for (const TDriveListItem& drive : DriveList)
+        text += drive.Text.toUtf8() + '\n';
     QString error;
     const bool saved = WriteFileAtomically(FProgramFolder + DrivesFile, text, &error);
     QApplication::restoreOverrideCursor();
@@ -700,4 +774,95 @@ void Tmaster::CloseSweep() {
         if (file != theme)
             QFile::remove(file);
     listholder.DeleteFiles.clear();
+}
+
+void Tmaster::StopPlayback() {
+    if (!FPlaying)
+        return;
+    // The output stops here when the player joins.
+    FPlaying = false;
+    for (int row = 0; row < FPlaylist.Count(); ++row) {
+        FPlaylist.Item(row).ImageIndex = imgIdle;
+        mainlist->ShowItem(row, FPlaylist.Item(row));
+    }
+}
+
+void Tmaster::FlatButton4Click() {
+    if (FPlaylist.Count() == 0) {
+        ShowMessage(EmptyPlaylistText);
+        return;
+    }
+    // Only a normalise run of this request can stop it.
+    FConvertCancelled = false;
+    VisualCueBurner1->ClearTracks();
+    const std::int64_t total = FPlaylist.TotalTime();
+    if (total > CD74Budget && total < CD80Budget)
+        MessageBox(NeedsCD80Text, ApplicationTitle(), MB_OK | MB_ICONINFORMATION);
+    if (total > CD80Budget) {
+        // However the box is closed, a disc this long is not burned.
+        MessageBox(OverTimeText, ApplicationTitle(), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    StopPlayback();
+    if (FConvertCancelled)
+        return;
+    try {
+        SetupProg->Execute();
+    } catch (const ESizingError& error) {
+        VisualCueBurner1->ClearTracks();
+        MessageBox("Unable to read the MPEG audio of " + error.FileName +
+                       "\r\nThe burning operation has been aborted.",
+                   ApplicationTitle(), MB_OK | MB_ICONERROR);
+    }
+}
+
+void Tmaster::SetupProgProcessItem() {
+    const int count = FPlaylist.Count();
+    for (int i = 0; i < count; ++i) {
+        const TPlaylistItem& item = FPlaylist.Item(i);
+        SetupProg->Progress(i, count, "Scanning Files-" + item.Path());
+        // A converted copy that is gone is no copy.
+        const QString& copy = item.Cells[pcConverted];
+        const QString source = !copy.isEmpty() && QFile::exists(copy) ? copy : item.Path();
+        // What the burner's decoder delivers: every frame, as 16-bit stereo at 44,100 Hz.
+        try {
+            mpegfile->SetFileName(source);
+            mpegfile->ScanFile(0, 0, nullptr);
+        } catch (const std::exception&) {
+            throw ESizingError{source};
+        }
+        FPCMBytes =
+            CdAudioBytes(mpegfile->SampleRate(), std::int64_t(mpegfile->Frames()) *
+                                                     SamplesPerFrame(mpegfile->Version(), mpegfile->Layer()));
+        if (mpegfile->Frames() <= 0 || FPCMBytes <= 0)
+            throw ESizingError{source};
+        VisualCueBurner1->PregapSectors = i == count - 1 ? 0 : PreGapSize;
+        VisualCueBurner1->MP3DataSize = ScannedBytes + FPCMBytes;
+        VisualCueBurner1->AddTrackFile(source);
+    }
+}
+
+void Tmaster::SetupProgEnd() {
+    VisualCueBurner1->Burn();
+}
+
+bool Tmaster::DrivesDetected() {
+    if (!DriveList.empty())
+        return true;
+    MessageBox(NoDrivesText, ApplicationTitle(), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void Tmaster::DFWImageButton21Click() {
+    if (DrivesDetected())
+        StopPlayback();
+}
+
+void Tmaster::DigitalOptionsDisplayDriveInformation1Click() {
+    DrivesDetected();
+}
+
+void Tmaster::FileCDExplorer1Click() {
+    StopPlayback();
+    DrivesDetected();
 }

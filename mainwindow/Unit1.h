@@ -1,7 +1,9 @@
 #pragma once
 // The main window: the playlist with its totals against the CD budgets, the settings
 // kept in "globalhex.gex", the auto-saved playlist "digitalhold.zrc", the drive list
-// written to "CDDrives.ord", the first run, the close and the program reset.
+// written to "CDDrives.ord", the first run, the close and the program reset; and the burn
+// request, which sizes every item and burns the playlist as an audio CD through a hidden
+// CD layout panel.
 
 #include "mainwindow/BUScreenCanvas.h"
 #include "mainwindow/Playlist.h"
@@ -20,6 +22,9 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class TMMMPEGFile;
+class TStepProgress;
+class TVisualCueBurner;
 
 // The list of work files the main window deletes when it closes.
 struct TListHolder {
@@ -45,6 +50,9 @@ public:
     QPushButton* DFWImageButton9; // move down
     QPushButton* ImgBtn4;         // delete the selected files
     QPushButton* id3but;
+    QPushButton* FlatButton4;      // burn the playlist
+    QPushButton* DFWImageButton25; // the CD layout window
+    QPushButton* DFWImageButton21; // the file-system builder
     QToolButton* ExplorerButton1;
     QMenu* PopupMenu20001;
     QMenu* cdtimes;
@@ -54,12 +62,16 @@ public:
     QAction *N74MinutesCDR2, *N80MinutesCDR2;
     QAction *FileDeleteAllFiles1, *FileCloseTarnwickBurn1, *DigitalOptionsResetProgram1,
         *DigitalOptionsGlobalLayoutTime1, *ViewLayoutArtist1, *ViewLayoutTrackTime1;
+    QAction *FileBINCUE1, *FileISO1, *FileCDExplorer1, *DigitalOptionsDisplayDriveInformation1;
     QWidget* globaltime; // "Global Layout Time"
     QCheckBox* flat1;    // "74 MIN CDR"
     QCheckBox* flat2;    // "80 MIN CDR"
     QTimer* Timer7;      // one totals refresh after the explorer added files
     QTimer* Timer8;      // blinks the ID3 button
     TBUScreenCanvas* screenx;
+    TMMMPEGFile* mpegfile;              // reads MPEG files' frames
+    TVisualCueBurner* VisualCueBurner1; // hidden: the layout the playlist is burned from
+    TStepProgress* SetupProg;           // sizes the items before a burn
 
     // The settings and the custom property bag: favourite banks 1 to 4, first-run mark.
     TPropertySaver GlobalHex;
@@ -75,6 +87,15 @@ public:
     bool FFirstRunPending = false;
     bool FLoadCuePending = false;
     bool FLoadISOPending = false;
+    QString FBurnImagePath;
+    // Set when the normalise run of the current burn request was cancelled.
+    bool FConvertCancelled = false;
+    // Decoded bytes of the item being prepared for a burn.
+    std::int64_t FPCMBytes = 0;
+    // The settings rows "Pre-Gap Size" (sectors before every burned item but the last)
+    // and "Scanned Bytes" (added to every burned item's decoded size).
+    int PreGapSize = 150;
+    int ScannedBytes = 0;
     QString FSelectedPath;
     QString FProgramFolder;
 
@@ -112,6 +133,14 @@ public:
     void Timer8Timer();
     void DigitalOptionsResetProgram1Click();
     void FileCloseTarnwickBurn1Click();
+    // The burn request and its progress step.
+    void FlatButton4Click();
+    void SetupProgProcessItem();
+    void SetupProgEnd();
+    // The disc engine's windows that need a drive.
+    void DFWImageButton21Click();
+    void DigitalOptionsDisplayDriveInformation1Click();
+    void FileCDExplorer1Click();
 
     // The title every item of the theme track gets.
     static const QString ThemeTitle;
@@ -130,6 +159,10 @@ private:
     void AddFiles(const QStringList& paths);
     void LayoutColumns();
     void SaveDriveList();
+    // If playing: stop, and show every item idle.
+    void StopPlayback();
+    // False, after saying so, when the system has no CD drive.
+    bool DrivesDetected();
     void FirstRun();
     void CloseSweep();
     int CurrentRow() const;

@@ -225,14 +225,16 @@ TEST_F(MainWindow, PopupEnablingAndNormaliseMarks) {
     EXPECT_EQ(enabled(), "1111");
 
     m->FPlaylist.Item(1).Cells[pcConverted] = "/w/copy.mp3";
-    Trigger(m.get(), "NormalizeQueFile1");
+    // Items are queued for normalising once the normalise window can run before a burn.
+    EXPECT_FALSE(m->NormalizeQueFile1->isEnabled());
+    m->NormalizeQueFile1Click();
     EXPECT_EQ(m->mainlist->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_TRUE(m->FPlaylist.Item(1).Checked);
     Trigger(m.get(), "NormalizeRefreshList1");
     EXPECT_FALSE(m->FPlaylist.Item(1).CheckShown);
     EXPECT_EQ(m->FPlaylist.Item(1).Cells[pcConverted], "/w/copy.mp3");
     EXPECT_FALSE(m->mainlist->topLevelItem(1)->data(0, Qt::CheckStateRole).isValid());
-    Trigger(m.get(), "NormalizeQueFile1");
+    m->NormalizeQueFile1Click();
     Trigger(m.get(), "NormalizeClearFile1");
     EXPECT_FALSE(m->FPlaylist.Item(1).CheckShown);
     EXPECT_EQ(m->FPlaylist.Item(1).Cells[pcConverted], "");

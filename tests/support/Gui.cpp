@@ -66,3 +66,16 @@ void Trigger(QObject* root, const QString& name) {
     EXPECT_TRUE(action->isEnabled()) << name.toStdString() << " is disabled";
     action->trigger();
 }
+
+TWhenShown::TWhenShown(QWidget* window, std::function<void()> action)
+    : FWindow(window), FAction(std::move(action)) {
+    FTimer.setInterval(5);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+        if (!FWindow || !FWindow->isVisible())
+            return;
+        FTimer.stop();
+        FFired = true;
+        FAction();
+    });
+    FTimer.start();
+}

@@ -3,7 +3,9 @@
 // into it, and wait for something to happen (never by sleeping a fixed time).
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -35,3 +37,17 @@ void Click(QObject* root, const QString& name);
 void TypeInto(QObject* root, const QString& name, const QString& text);
 // Triggers the menu item or action with that name.
 void Trigger(QObject* root, const QString& name);
+
+// Acts once on a window as soon as it shows, for windows shown modally by the step under
+// test (the action runs inside their modal loop). Stops watching when destroyed.
+class TWhenShown {
+public:
+    TWhenShown(QWidget* window, std::function<void()> action);
+    bool Fired() const { return FFired; }
+
+private:
+    QPointer<QWidget> FWindow;
+    std::function<void()> FAction;
+    QTimer FTimer;
+    bool FFired = false;
+};

@@ -1,0 +1,277 @@
+// The burn button of the main window on the emulated recorder: the playlist checked
+// against the disc budgets, every item sized from its frames and added to the hidden CD
+// layout, the burn dialog answered, and the written disc read back.
+
+#include "engine/burn/DriveSelector.h"
+#include "engine/layout/VisualCueBurner.h"
+#include "engine/scsi/DriveScan.h"
+#include "engine/status/Status.h"
+#include "mainwindow/PlaylistFile.h"
+#include "mainwindow/StepProgress.h"
+#include "mainwindow/Unit1.h"
+#include "platform/runtime/Modal.h"
+#include "support/BurnRig.h"
+#include "support/FakeSleeper.h"
+#include "support/Gui.h"
+#include "support/Mp3Fixtures.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempAppDir.h"
+#include "support/Tools.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+constexpr int Sector = 2352;
+const QString NeedsCD80 = "You will need a 80Min-CD-R to record this CD!";
+const QString OverTime =
+    "Your selections are currently over the Max CD-R time for 80Min and 74Min Length-\r\nPlease remove some "
+    "tracks-";
+
+std::int64_t Sectors(std::int64_t bytes) {
+    return (bytes + Sector - 1) / Sector;
+}
+
+QByteArray Padded(QByteArray audio) {
+    audio.append(QByteArray((Sector - audio.size() % Sector) % Sector, '\0'));
+    return audio;
+}
+
+// "mm:ss:ff" of a disc address as cd-info lists a track's start.
+QString Msf(std::int64_t lba) {
+    lba += 150;
+    return QString("%1:%2:%3")
+        .arg(lba / 4500, 2, 10, QChar('0'))
+        .arg(lba / 75 % 60, 2, 10, QChar('0'))
+        .arg(lba % 75, 2, 10, QChar('0'));
+}
+
+class BurnRequest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteAll(App.File("License.txt"), "started");
+        // The rows of the settings inspector, as a user set them there.
+        if (!Settings.isEmpty())
+            WriteAll(App.File("globalhex.gex"), "[GlobalHex]\n" + Settings);
+    }
+    void TearDown() override {
+        Status.AllowClose();
+        Status.close();
+    }
+    Tmaster& Master() {
+        if (!FMaster)
+            FMaster = std::make_unique<Tmaster>();
+        return *FMaster;
+    }
+    void Add(const QStringList& paths) {
+        Master().ListBox2->clear();
+        Master().ListBox2->addItems(paths);
+        Master().AddListedFiles();
+    }
+    // A saved playlist of these files with these lengths, as the last close left it.
+    void SavedPlaylist(const std::vector<std::pair<QString, std::int64_t>>& items) {
+        TPlaylist list;
+        for (const auto& [path, ms] : items)
+            list.Append(path, ms, "[notag]");
+        ASSERT_TRUE(SavePlaylistFile(App.File("digitalhold.zrc"), list.Items()));
+    }
+    TDriveSelectorForm* Dialog() { return Master().VisualCueBurner1->FDriveSelector; }
+    std::vector<TTrackImageData> Rows() { return Master().VisualCueBurner1->FLayout->Model().Snapshot(); }
+
+    // Presses the burn button; the burn dialog, if it shows, is cancelled. True when it showed.
+    bool PressBurnAndCancel() {
+        TWhenShown cancel(Dialog(), [this] { Click(Dialog(), "CancelButton"); });
+        Click(&Master(), "FlatButton4");
+        EXPECT_TRUE(Master().isEnabled());
+        return cancel.Fired();
+    }
+    // Presses the burn button and burns with the method; the request has ended on return.
+    void PressBurnAndWrite(const QString& method) {
+        TWhenShown answer(Dialog(), [this, method] {
+            Dialog()->RecordingMethodComboBox->setCurrentText(method);
+            Boxes.Answer(mrYes); // the eject question
+            Click(Dialog(), "EjectCDCheckBox");
+            Click(Dialog(), "OKButton");
+        });
+        Click(&Master(), "FlatButton4");
+        ASSERT_TRUE(answer.Fired());
+        EXPECT_TRUE(Status.FCloseAllowed.load()) << Status.LogText().toStdString();
+    }
+
+    QByteArray Settings;
+    TTempAppDir App;
+    TScriptedDialogs Boxes;
+    TFakeSleeper Sleeper;
+    TBurnRig Rig;
+    TStatusForm Status;
+    std::unique_ptr<Tmaster> FMaster;
+};
+
+TEST_F(BurnRequest, ThreeMp3sBecomeAnAudioCd) {
+    const std::vector<TMp3Fixture>& mp3 = Mp3Fixtures(); // stereo 44.1 kHz, mono 44.1 kHz, stereo 48 kHz
+    Master();
+    EXPECT_EQ(ReadAll(App.File("CDDrives.ord")), DriveList.at(0).Text.toUtf8() + "\n");
+    Add({mp3[0].Path, mp3[1].Path, mp3[2].Path});
+    PressBurnAndWrite("Session at Once (SAO) aka \"SEND CUE SHEET\"");
+    EXPECT_EQ(Status.LogLines().last(), "Recording complete") << Status.LogText().toStdString();
+    EXPECT_EQ(Boxes.Texts(), QStringList({Boxes.Texts().value(0)})); // the eject question only
+
+    // Every item a track of its decoded length, a gap of "Pre-Gap Size" before every
+    // track but the last, and at least two seconds before the first.
+    const std::vector<TTrackImageData> rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    QByteArray expected;
+    std::int64_t lba = 0;
+    QStringList starts;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].FileName, mp3[i].Path);
+        EXPECT_EQ(rows[i].Pregap, i < 2 ? 150 : 0);
+        EXPECT_EQ(rows[i].SectorCount, Sectors(mp3[i].Reference.size()));
+        if (i > 0) {
+            expected += QByteArray(rows[i].Pregap * Sector, '\0');
+            lba += rows[i].Pregap;
+        }
+        starts << QString("%1: %2").arg(i + 1, 3).arg(Msf(lba));
+        expected += Padded(mp3[i].Reference);
+        lba += rows[i].SectorCount;
+    }
+    QString error;
+    ASSERT_TRUE(Rig.Drive().Disc()->Export(Rig.Path("out.cue"), Rig.Path("out.bin"), {}, &error))
+        << error.toStdString();
+    const QByteArray bin = ReadAll(Rig.Path("out.bin"));
+    EXPECT_EQ(bin.size(), expected.size());
+    EXPECT_TRUE(bin == expected);
+    const TToolResult info =
+        RunTool("cd-info", {"--no-device-info", "--no-cddb", "--cue-file", Rig.Path("out.cue")});
+    ASSERT_EQ(info.ExitCode, 0) << info.Err.toStdString();
+    const QString listing = QString::fromUtf8(info.Out);
+    for (const QString& start : starts)
+        EXPECT_TRUE(listing.contains(start + " ")) << start.toStdString() << "\n" << listing.toStdString();
+    EXPECT_EQ(listing.count(" audio "), 3) << listing.toStdString();
+}
+
+TEST_F(BurnRequest, TheBudgetsDecideWhetherTheDiscIsBurned) {
+    const QString mp3 = Mp3Fixtures()[0].Path;
+    const struct {
+        std::int64_t Total;
+        QString Box;
+        int Answer; // how the box is closed
+        bool Burns;
+    } cases[] = {
+        {4380000, {}, 0, true},           {4380001, NeedsCD80, IDOK, true},     {4740000, {}, 0, true},
+        {4740001, OverTime, IDOK, false}, {4740001, OverTime, IDCANCEL, false}, // closed without its OK
+                                                                                // button
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Total);
+        SavedPlaylist({{mp3, 4000000}, {mp3, c.Total - 4000000}});
+        FMaster.reset();
+        Boxes.Clear();
+        if (c.Answer)
+            Boxes.Answer(c.Answer);
+        EXPECT_EQ(PressBurnAndCancel(), c.Burns);
+        EXPECT_EQ(Boxes.Texts(), c.Box.isEmpty() ? QStringList() : QStringList{c.Box});
+        if (!c.Box.isEmpty()) {
+            EXPECT_EQ(Boxes.Shown()[0].Buttons,
+                      unsigned(MB_OK | (c.Burns ? MB_ICONINFORMATION : MB_ICONWARNING)));
+        }
+        EXPECT_EQ(Rows().size(), c.Burns ? 2u : 0u);
+    }
+}
+
+TEST_F(BurnRequest, AnEmptyPlaylistIsNotBurned) {
+    Boxes.Answer(IDOK);
+    EXPECT_FALSE(PressBurnAndCancel());
+    EXPECT_EQ(Boxes.Texts(), QStringList{"Please add MP3 tracks to your playlist for burning!"});
+}
+
+class BurnRequestSettings : public BurnRequest {
+protected:
+    BurnRequestSettings() { Settings = "proppregap.Text=75\npropscannedbytes.Text=4704\n"; }
+};
+
+TEST_F(BurnRequestSettings, ItemsAreSizedFromTheFileThatIsBurned) {
+    const std::vector<TMp3Fixture>& mp3 = Mp3Fixtures();
+    const QString copy = App.File("converted.mp3");
+    ASSERT_TRUE(QFile::copy(mp3[2].Path, copy));
+    Add({mp3[0].Path, mp3[1].Path, mp3[3].Path}); // the last is MPEG-2 at 22,050 Hz, mono
+    Master().FPlaylist.Item(0).Cells[pcConverted] = copy;
+    Master().FPlaylist.Item(1).Cells[pcConverted] = App.File("gone.mp3");
+
+    EXPECT_TRUE(PressBurnAndCancel());
+    std::vector<TTrackImageData> rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        QString File;
+        QByteArray Reference;
+        int Pregap;
+    } expected[] = {
+        {copy, mp3[2].Reference, 150},       // the converted copy; the first gap is never below 150
+        {mp3[1].Path, mp3[1].Reference, 75}, // its copy is gone: the original
+        {mp3[3].Path, mp3[3].Reference, 0},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].FileName, expected[i].File);
+        EXPECT_EQ(rows[i].Pregap, expected[i].Pregap);
+        EXPECT_EQ(rows[i].DataSize, 4704 + expected[i].Reference.size());
+        EXPECT_EQ(rows[i].SectorCount, Sectors(4704 + expected[i].Reference.size()));
+    }
+
+    // A single item gets no gap of its own; the layout gives the first track its two seconds.
+    Master().Clearall2Click();
+    Add({mp3[1].Path});
+    EXPECT_TRUE(PressBurnAndCancel());
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Pregap, 150);
+}
+
+TEST_F(BurnRequest, AnItemThatCannotBeSizedEndsTheRequest) {
+    const QString junk = WriteAll(App.File("junk.mp3"), QByteArray(20000, 'x'));
+    SavedPlaylist({{Mp3Fixtures()[0].Path, 3000}, {junk, 3000}, {Mp3Fixtures()[1].Path, 3000}});
+    Boxes.Answer(IDOK);
+    EXPECT_FALSE(PressBurnAndCancel());
+    ASSERT_EQ(Boxes.Texts().size(), 1);
+    EXPECT_TRUE(Boxes.Texts()[0].contains(junk)) << Boxes.Texts()[0].toStdString();
+    EXPECT_EQ(Boxes.Shown()[0].Buttons, unsigned(MB_OK | MB_ICONERROR));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(Master().SetupProg->isVisible());
+
+    // The next request, with the file removed, burns.
+    Master().mainlist->SelectRow(1);
+    Master().DeleteSelected();
+    EXPECT_TRUE(PressBurnAndCancel());
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST_F(BurnRequest, DriveWindowsWaitForTheirWindowsWhileADriveExists) {
+    for (const char* name :
+         {"FileBINCUE1", "FileISO1", "FileCDExplorer1", "DigitalOptionsDisplayDriveInformation1"})
+        EXPECT_FALSE(Master().findChild<QAction*>(name)->isEnabled()) << name;
+    for (const char* name : {"DFWImageButton25", "DFWImageButton21"})
+        EXPECT_FALSE(Master().findChild<QPushButton*>(name)->isEnabled()) << name;
+}
+} // namespace
+
+TEST(CdWindows, NoDriveIsDetected) {
+    TTempAppDir app;
+    WriteAll(app.File("License.txt"), "started");
+    TScriptedDialogs boxes;
+    ASSERT_TRUE(DriveList.empty());
+    Tmaster m;
+    EXPECT_EQ(ReadAll(app.File("CDDrives.ord")), "");
+    for (int i = 0; i < 3; ++i)
+        boxes.Answer(IDOK);
+    Click(&m, "DFWImageButton21");
+    Trigger(&m, "DigitalOptionsDisplayDriveInformation1");
+    Trigger(&m, "FileCDExplorer1");
+    EXPECT_EQ(boxes.Texts(), QStringList(3, "No CD drives are detected in this system"));
+    for (const TDialogRequest& box : boxes.Shown())
+        EXPECT_EQ(box.Buttons, unsigned(MB_OK | MB_ICONERROR));
+}
