@@ -5,12 +5,14 @@
 
 #include "engine/burn/Cache.h"
 #include "engine/burn/DriveSelector.h"
+#include "engine/burn/GetMP3DecodedData.h"
 #include "engine/status/Status.h"
 #include "platform/emudrive/Ecma130.h"
 #include "support/BurnLayouts.h"
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/Mp3Fixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tools.h"
 
@@ -284,14 +286,27 @@ TEST_F(BurnMethods, SizesAModeCannotTakeAreRefusedBeforeTheBurn) {
         }
 }
 
-// One layout of audio (the second track with its pregap held in the file as INDEX 00) and
-// Mode 1 data, burned by each method: the same audio and the same data come back, and
+// One layout of audio (an MP3, then a track with its pregap held in the file as INDEX 00)
+// and Mode 1 data, burned by each method: the same audio and the same data come back, and
 // cd-info reads each disc's export as two audio tracks and a data track.
 TEST_F(BurnMethods, EveryMethodGivesTheSameDiscContents) {
-    const QByteArray one = PatternBytes(100 * Sector, 21), index0 = PatternBytes(30 * Sector, 22),
-                     two = PatternBytes(50 * Sector, 23), data = PatternBytes(40 * 2048, 24);
-    Layout = {ImageTrack(Rig.Path("1.pcm"), "Audio", Sector, one, 150),
-              ImageTrack(Rig.Path("2.pcm"), "Audio", Sector, index0 + two),
+    const TMp3Fixture& mp3 = Mp3Fixtures()[0];
+    QByteArray one = mp3.Reference;
+    one.append(QByteArray((Sector - one.size() % Sector) % Sector, '\0'));
+    const int n1 = int(one.size() / Sector);
+    const QByteArray index0 = PatternBytes(30 * Sector, 22), two = PatternBytes(50 * Sector, 23),
+                     data = PatternBytes(40 * 2048, 24);
+    TTrackImageData first;
+    first.ModeChanged = 1;
+    first.FileName = mp3.Path;
+    first.Mode = "Audio";
+    first.SectorSize = Sector;
+    ASSERT_TRUE(DecodedLength(mp3.Path, first.DataSize));
+    first.SectorCount = n1;
+    first.IndexCount = 1;
+    first.Indexes[0] = TTrackIndex{1, 0, n1, 0};
+    first.Pregap = 150;
+    Layout = {first, ImageTrack(Rig.Path("2.pcm"), "Audio", Sector, index0 + two),
               ImageTrack(Rig.Path("3.iso"), "Mode1", 2048, data, 150)};
     Layout[1].ModeChanged = 0;
     Layout[1].HasIndex0 = 1;
@@ -315,7 +330,7 @@ TEST_F(BurnMethods, EveryMethodGivesTheSameDiscContents) {
         auto sectors = [&](const TTrack& t, int count) {
             return bin.mid(qsizetype(t.Start) * Sector, count * Sector);
         };
-        EXPECT_TRUE(sectors(tracks[0], 100) == one);
+        EXPECT_TRUE(sectors(tracks[0], n1) == one);
         EXPECT_TRUE(sectors(tracks[1], 50) == two);
         for (int i = 0; i < 40; ++i) {
             const QByteArray sector = sectors(tracks[2], 1 + i).right(Sector);
@@ -327,9 +342,9 @@ TEST_F(BurnMethods, EveryMethodGivesTheSameDiscContents) {
         // The postgap after track 1 (track-at-once writes it as part of its track) and, where the
         // method writes the file's INDEX 00 part, that.
         if (method == bmTAO) {
-            EXPECT_EQ(tracks[0].End - tracks[0].Start, 120);
+            EXPECT_EQ(tracks[0].End - tracks[0].Start, n1 + 20);
         } else {
-            EXPECT_TRUE(bin.mid(qsizetype(tracks[0].Start + 100) * Sector, 20 * Sector) ==
+            EXPECT_TRUE(bin.mid(qsizetype(tracks[0].Start + n1) * Sector, 20 * Sector) ==
                         QByteArray(20 * Sector, '\0'));
             EXPECT_EQ(tracks[1].Start - tracks[1].Pregap, 30);
             EXPECT_TRUE(bin.mid(qsizetype(tracks[1].Pregap) * Sector, 30 * Sector) == index0);
