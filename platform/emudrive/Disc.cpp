@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
 #include <cstring>
@@ -283,17 +284,17 @@ bool TDisc::LoadState() {
 
 bool TDisc::Export(const QString& cuePath, const QString& binPath, const QString& subPath,
                    QString* error) const {
-    if (FTracks.empty()) {
+    auto fail = [&](const QString& why) {
         if (error)
-            *error = "the disc holds no track";
+            *error = why;
         return false;
-    }
-    QFile bin(binPath), sub(subPath);
-    if (!bin.open(QIODevice::WriteOnly) || (!subPath.isEmpty() && !sub.open(QIODevice::WriteOnly))) {
-        if (error)
-            *error = QString("cannot write %1").arg(binPath);
-        return false;
-    }
+    };
+    if (FTracks.empty())
+        return fail("the disc holds no track");
+    // Each file is written whole or not at all.
+    QSaveFile bin(binPath), sub(subPath), cueFile(cuePath);
+    if (!bin.open(QIODevice::WriteOnly) || (!subPath.isEmpty() && !sub.open(QIODevice::WriteOnly)))
+        return fail(QString("cannot write %1").arg(binPath));
     QString cue = QString("FILE \"%1\" BINARY\n").arg(QFileInfo(binPath).fileName());
     for (const TTrack& t : FTracks) {
         const char* type = !t.Data() ? "AUDIO" : t.Kind == TSectorKind::Mode1 ? "MODE1/2352" : "MODE2/2352";
@@ -314,12 +315,10 @@ bool TDisc::Export(const QString& cuePath, const QString& binPath, const QString
             sub.write(reinterpret_cast<const char*>(pw), sizeof pw);
         }
     }
-    QFile cueFile(cuePath);
-    if (!bin.flush() || !cueFile.open(QIODevice::WriteOnly) || cueFile.write(cue.toUtf8()) < 0) {
-        if (error)
-            *error = QString("cannot write %1").arg(cuePath);
-        return false;
-    }
+    if (!bin.commit() || (sub.isOpen() && !sub.commit()))
+        return fail(QString("cannot write %1").arg(binPath));
+    if (!cueFile.open(QIODevice::WriteOnly) || cueFile.write(cue.toUtf8()) < 0 || !cueFile.commit())
+        return fail(QString("cannot write %1").arg(cuePath));
     return true;
 }
 

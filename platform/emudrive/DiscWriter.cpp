@@ -60,6 +60,22 @@ int TaoBlockSize(int blockType) {
     }
 }
 
+// The kind of track a track-at-once data block type writes.
+TSectorKind TaoKind(int blockType) {
+    switch (blockType) {
+    case 0:
+        return TSectorKind::Audio;
+    case 8:
+        return TSectorKind::Mode1;
+    case 9:
+        return TSectorKind::Mode2Formless;
+    case 12:
+        return TSectorKind::Mode2Form2;
+    default:
+        return TSectorKind::Mode2Form1;
+    }
+}
+
 const std::uint8_t Zeros[SectorSize] = {};
 
 // A sector the drive generates itself (pregaps and gaps it fills): silence or zero data.
@@ -152,6 +168,9 @@ void TDiscWriter::SendCueSheet(TDisc& disc, const TParameters& p, const std::uin
     }
     if (track == 0 || !hasIndex1 || last.Lba <= entries[entries.size() - 2].Lba)
         Fail(5, 0x26, 0x00);
+    // The lead-out must start where the disc still has room for it.
+    if (last.Lba > disc.LastLeadOut())
+        Fail(5, 0x63, 0x00);
 
     Reset();
     FMode = SessionAtOnce;
@@ -384,10 +403,7 @@ void TDiscWriter::WriteTrackAtOnce(TDisc& disc, std::int32_t lba, std::uint32_t 
     if (lba + static_cast<std::int64_t>(blocks) > disc.LastLeadOut())
         Fail(5, 0x63, 0x00);
 
-    const TSectorKind trackKind = FParameters.BlockType == 0   ? TSectorKind::Audio
-                                  : FParameters.BlockType == 8 ? TSectorKind::Mode1
-                                  : FParameters.BlockType == 9 ? TSectorKind::Mode2Formless
-                                                               : TSectorKind::Mode2Form1;
+    const TSectorKind trackKind = TaoKind(FParameters.BlockType);
     std::uint8_t sector[SectorSize];
     if (!FWritten && !FParameters.Test) {
         // The pregap before the track's first block, which the drive writes itself.
@@ -442,9 +458,7 @@ void TDiscWriter::CloseTrack(TDisc& disc) {
         t.Start = FTrackStart;
         t.End = FNext;
         t.Control = static_cast<std::uint8_t>(FParameters.TrackMode);
-        t.Kind = FParameters.BlockType == 0   ? TSectorKind::Audio
-                 : FParameters.BlockType == 8 ? TSectorKind::Mode1
-                                              : TSectorKind::Mode2Form1;
+        t.Kind = TaoKind(FParameters.BlockType);
         disc.AddTrack(t);
         disc.SetNextWritable(FNext + FProfile.TrackGap);
         disc.Save();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 struct TDriveProfile {
     QString Name;
@@ -20,6 +22,9 @@ struct TDriveProfile {
     bool CdrRead = true, CdrwRead = true, CdrWrite = true, CdrwWrite = true, TestWrite = true;
     std::uint16_t MaxReadSpeed = 7056, MaxWriteSpeed = 8467; // kB/s (40x, 48x)
     std::uint16_t BufferKB = 2048;
+    // Bytes of page 2A given outright (offset in the page, value), for capability bits that
+    // the fields above do not name.
+    std::vector<std::pair<int, std::uint8_t>> Page2ABytes;
 
     // Write parameters page (05).
     bool Page05Supported = true; // a reader answers it with an error

@@ -353,6 +353,9 @@ std::vector<std::uint8_t> TEmulatedDrive::Page2A(bool current) const {
         for (int i = 0; i < descriptors; ++i)
             Put16(&p[34 + 4 * i], FProfile.MaxWriteSpeed * (descriptors - i) / descriptors);
     }
+    for (const auto& [offset, value] : FProfile.Page2ABytes)
+        if (offset >= 2 && offset < static_cast<int>(p.size()))
+            p[offset] = value;
     return p;
 }
 

@@ -195,6 +195,108 @@ TEST_F(DriveScan, ReadsEveryCapabilityFieldOfTheStandardRecorder) {
     EXPECT_EQ((*d.ModePage)[8], 0x05);
 }
 
+// One bit of the capabilities page at a time: each sets its own field and no other.
+TEST(DriveCapabilities, EachBitOfThePageSetsItsOwnField) {
+    using TField = std::uint8_t TDriveData::*;
+    using D = TDriveData;
+    const TField fields[] = {&D::Method2,
+                             &D::CDRWRead,
+                             &D::CDRRead,
+                             &D::TestWrite,
+                             &D::CDRWWrite,
+                             &D::CDRWrite,
+                             &D::MultiSession,
+                             &D::Mode2Form2,
+                             &D::Mode2Form1,
+                             &D::DigitalPort2,
+                             &D::DigitalPort1,
+                             &D::Composite,
+                             &D::AudioPlay,
+                             &D::ReadBarCode,
+                             &D::UPC,
+                             &D::ISRC,
+                             &D::C2Pointers,
+                             &D::RWDeinterleaved,
+                             &D::RWSupported,
+                             &D::CDDAStreamAccurate,
+                             &D::CDDACommands,
+                             &D::Eject,
+                             &D::PreventJumper,
+                             &D::LockState,
+                             &D::Lock,
+                             &D::SoftwareSlotSelection,
+                             &D::SupportsDiscPresent,
+                             &D::SeparateChannelMute,
+                             &D::SeparateVolumeLevels,
+                             &D::LSBF,
+                             &D::RCK,
+                             &D::BCK};
+    struct TBit {
+        int Byte, Bit;
+        TField Field; // null: a bit of one of the texts
+        const char *Mechanism, *Bck;
+    };
+    const TBit bits[] = {
+        {2, 2, &D::Method2, "000", "00"},
+        {2, 1, &D::CDRWRead, "000", "00"},
+        {2, 0, &D::CDRRead, "000", "00"},
+        {3, 2, &D::TestWrite, "000", "00"},
+        {3, 1, &D::CDRWWrite, "000", "00"},
+        {3, 0, &D::CDRWrite, "000", "00"},
+        {4, 6, &D::MultiSession, "000", "00"},
+        {4, 5, &D::Mode2Form2, "000", "00"},
+        {4, 4, &D::Mode2Form1, "000", "00"},
+        {4, 3, &D::DigitalPort2, "000", "00"},
+        {4, 2, &D::DigitalPort1, "000", "00"},
+        {4, 1, &D::Composite, "000", "00"},
+        {4, 0, &D::AudioPlay, "000", "00"},
+        {5, 7, &D::ReadBarCode, "000", "00"},
+        {5, 6, &D::UPC, "000", "00"},
+        {5, 5, &D::ISRC, "000", "00"},
+        {5, 4, &D::C2Pointers, "000", "00"},
+        {5, 3, &D::RWDeinterleaved, "000", "00"},
+        {5, 2, &D::RWSupported, "000", "00"},
+        {5, 1, &D::CDDAStreamAccurate, "000", "00"},
+        {5, 0, &D::CDDACommands, "000", "00"},
+        {6, 3, &D::Eject, "000", "00"},
+        {6, 2, &D::PreventJumper, "000", "00"},
+        {6, 1, &D::LockState, "000", "00"},
+        {6, 0, &D::Lock, "000", "00"},
+        {7, 3, &D::SoftwareSlotSelection, "000", "00"},
+        {7, 2, &D::SupportsDiscPresent, "000", "00"},
+        {7, 1, &D::SeparateChannelMute, "000", "00"},
+        {7, 0, &D::SeparateVolumeLevels, "000", "00"},
+        {17, 3, &D::LSBF, "000", "00"},
+        {17, 2, &D::RCK, "000", "00"},
+        {17, 1, &D::BCK, "000", "00"},
+        {6, 7, nullptr, "100", "00"},
+        {6, 6, nullptr, "010", "00"},
+        {6, 5, nullptr, "001", "00"},
+        {17, 5, nullptr, "000", "10"},
+        {17, 4, nullptr, "000", "01"},
+    };
+    for (const TBit& b : bits) {
+        SCOPED_TRACE(QString("byte %1 bit %2").arg(b.Byte).arg(b.Bit).toStdString());
+        TDriveProfile profile = Profile("standard");
+        for (int offset : {2, 3, 4, 5, 6, 7, 17})
+            profile.Page2ABytes.push_back({offset, std::uint8_t(offset == b.Byte ? 1 << b.Bit : 0)});
+        auto bus = std::make_unique<TEmulatedBus>();
+        bus->Attach(0, 0, std::make_shared<TEmulatedDrive>(profile));
+        std::vector<std::unique_ptr<TScsiBus>> buses;
+        buses.push_back(std::move(bus));
+        TMMCUnit unit(std::move(buses));
+        ASSERT_EQ(DriveList.size(), 1u);
+        const TDriveData& d = *DriveList[0].Drive;
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            // A drive that reports neither CD-R reading nor writing is taken as a reader.
+            const bool set = fields[i] == b.Field || (fields[i] == &D::CDRRead && b.Field != &D::CDRWrite);
+            EXPECT_EQ(d.*fields[i], set ? 1 : 0) << "field " << i;
+        }
+        EXPECT_EQ(d.LoadingMechanism, b.Mechanism);
+        EXPECT_EQ(d.BCKLength, b.Bck);
+    }
+}
+
 TEST_F(DriveScan, AnEmptyBusListsNothing) {
     Scan();
     EXPECT_TRUE(DriveList.empty());

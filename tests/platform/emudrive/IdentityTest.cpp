@@ -3,6 +3,7 @@
 
 #include "platform/emudrive/EmulatedDrive.h"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,6 +13,11 @@ TEmulatedDrive MakeDrive(const char* profile) {
 }
 
 const TSense NoSense{0, 0, 0};
+
+std::vector<std::uint8_t> Hex(const char* text) {
+    const QByteArray bytes = QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
 
 std::vector<std::uint8_t> Page05Select(const std::vector<std::uint8_t>& page) {
     std::vector<std::uint8_t> list(8, 0);
@@ -50,10 +56,13 @@ TEST(EmulatedDriveIdentity, InquiryAnswersTypeRemovableAndBlankPaddedStrings) {
         EXPECT_EQ(c.Type, r.Data[0]);
         EXPECT_EQ(0x80, r.Data[1]);
         if (c.Size == 36) {
-            EXPECT_EQ(0x02, r.Data[3]);
-            EXPECT_EQ(31, r.Data[4]);
-            EXPECT_EQ("TARNWICK", std::string(r.Data.begin() + 8, r.Data.begin() + 16));
-            EXPECT_EQ(' ', r.Data[31]) << "product padded with blanks";
+            std::vector<std::uint8_t> expected = Hex("0080 0002 1F00 0000");
+            const std::string names = std::string("TARNWICK") +
+                                      (c.Type ? "EMULATED CD-RW  " : "EMULATED DISK   ") +
+                                      "1.00"; // blank padded
+            expected.insert(expected.end(), names.begin(), names.end());
+            expected[0] = c.Type;
+            EXPECT_EQ(expected, r.Data);
         }
     }
     TEmulatedDrive disk = MakeDrive("disk");
@@ -97,16 +106,17 @@ TEST(EmulatedDriveIdentity, ModeSenseHeadersAndPages) {
         EXPECT_EQ(c.PageLength, r.Data[9 + c.DescriptorLength]);
     }
 
-    // The fields of the standard recorder's page 2A and page 05 defaults.
+    // The standard recorder's whole answers: header and page 2A (CD-R/RW read and write, test
+    // write; audio play, mode 2 forms, multi-session; CD-DA commands, accurate, R-W, ISRC, UPC;
+    // lock, eject, tray; 40x read, 256 volume levels, 2,048 KB, 48x write), then page 05's
+    // defaults (track-at-once, data, Mode 1, a 150-block audio pause).
     TEmulatedDrive drive = MakeDrive("standard");
-    const std::vector<std::uint8_t> p = Send(drive, {0x5A, 0, 0xAA, 0, 0, 0, 0, 0, 255, 0}, 255).Data;
-    EXPECT_EQ(0x07, p[8 + 3]) << "CD-R, CD-RW and test write";
-    EXPECT_EQ(8467u, Be16(p, 8 + 18)) << "maximum write speed";
-    EXPECT_EQ(2048u, Be16(p, 8 + 12)) << "buffer";
-    const std::vector<std::uint8_t> w = DefaultPage05(drive);
-    EXPECT_EQ(
-        (std::vector<std::uint8_t>{0x05, 0x32, 0x01, 0x04, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x96}),
-        std::vector<std::uint8_t>(w.begin(), w.begin() + 16));
+    EXPECT_EQ(Hex("0020 0000 0000 0000"
+                  "2A18 0707 7167 2903 1B90 0100 0800 1B90 0000 2113 2113 0000 0000"),
+              Send(drive, {0x5A, 0, 0xAA, 0, 0, 0, 0, 0, 255, 0}, 255).Data);
+    std::vector<std::uint8_t> page05 = Hex("0532 0104 0800 0000 0000 0000 0000 0096");
+    page05.resize(0x34, 0); // catalogue number, ISRC and sub-header: zero
+    EXPECT_EQ(page05, DefaultPage05(drive));
     TEmulatedDrive small = MakeDrive("small-buffer");
     EXPECT_EQ(256u, Be16(Send(small, {0x5A, 0, 0xAA, 0, 0, 0, 0, 0, 255, 0}, 255).Data, 20));
 

@@ -174,6 +174,15 @@ TEST(EmulatedDriveWriting, CueSheetsAreCheckedLikeRealDrives) {
     Select(*drive, 0x01, 0x00, 0x00);
     EXPECT_EQ((TSense{5, 0x2C, 0}), SendCueSheet(*drive, Sheet(ExampleSheet())).Sense)
         << "not session-at-once";
+    auto small = std::make_unique<TEmulatedDrive>(*ProfileByName("standard"));
+    small->InsertDisc(TDisc::Recordable(TMedium::CdR74, {}, nullptr));
+    Select(*small, 0x02, 0x00, 0x00);
+    std::vector<TEntry> tooLong = ExampleSheet();
+    tooLong.back() = Entry(0x01, 0xAA, 1, 0x01, 337350);
+    EXPECT_EQ((TSense{5, 0x63, 0}), SendCueSheet(*small, Sheet(tooLong)).Sense)
+        << "a lead-out past the 74-minute disc's last possible one";
+    tooLong.back() = Entry(0x01, 0xAA, 1, 0x01, 337349);
+    EXPECT_TRUE(SendCueSheet(*small, Sheet(tooLong)).Good());
     auto written = std::make_unique<TEmulatedDrive>(*ProfileByName("standard"));
     written->InsertDisc(MakeRecordedDisc(TDiscStatus::Appendable));
     Select(*written, 0x02, 0x00, 0x00);
@@ -325,8 +334,8 @@ TEST(EmulatedDriveWriting, RawDiscAtOnceDecodesItsLeadIn) {
         q[15] = pause ? 0x80 : 0;
         return b;
     };
-    auto burn = [&](TEmulatedDrive& drive, std::int32_t a2, std::int32_t end) {
-        Select(drive, 0x03, 0x00, 0x01);
+    auto burn = [&](TEmulatedDrive& drive, std::int32_t a2, std::int32_t end, std::uint8_t writeType = 0x03) {
+        Select(drive, writeType, 0x00, 0x01);
         for (std::int32_t lba = -900; lba < end; lba += 26) {
             QByteArray blocks;
             const int count = std::min<std::int32_t>(26, end - lba);
@@ -379,6 +388,15 @@ TEST(EmulatedDriveWriting, RawDiscAtOnceDecodesItsLeadIn) {
         EXPECT_EQ(0x05, DiscInfo(*damaged).Data.at(2));
         EXPECT_EQ((TSense{3, 0x57, 0}), Toc(*damaged).Sense);
     }
+
+    // A whole raw test write is checked like a real one and leaves the disc blank.
+    auto tested = BlankDrive({}, "fast-atip");
+    ASSERT_TRUE(burn(*tested, leadOut, leadOut + 6750, 0x13));
+    EXPECT_EQ(0x00, DiscInfo(*tested).Data.at(2));
+    EXPECT_TRUE(tested->Disc()->Tracks().empty());
+    EXPECT_FALSE(tested->Disc()->ReadSector(16, sector, q));
+    EXPECT_EQ((TSense{5, 0x21, 2}), Write(*tested, -899, 1, first.constData(), SectorSize + 16).Sense)
+        << "a new raw write starts at the lead-in again";
 }
 
 TEST(EmulatedDriveWriting, TrackAtOnceWithTwoSessions) {
