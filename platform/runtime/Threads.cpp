@@ -26,6 +26,9 @@ std::mutex gMutex;
 std::condition_variable gCv;
 std::deque<SyncCall*> gQueue;
 
+// Threads whose Execute has returned, in the order they ended, waiting for their end handlers.
+std::deque<std::weak_ptr<TThread*>> gEnded;
+
 thread_local const TThread* tCurrentThread = nullptr;
 // The threads whose synchronous calls the GUI thread is running right now (nested).
 std::vector<const TThread*> gServing;
@@ -75,7 +78,8 @@ void RunInGuiThread(const std::function<void()>& fn) {
         gQueue.push_back(&call);
     }
     gCv.notify_all();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { ServePendingCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { ServePendingCalls(); }, Qt::QueuedConnection);
     std::unique_lock lock(gMutex);
     gCv.wait(lock, [&] { return call.done; });
     if (call.error)
@@ -114,23 +118,34 @@ void TThread::Run() {
         FatalException = std::current_exception();
         qWarning("Thread ended by an unknown exception");
     }
-    std::weak_ptr<TThread*> self = FSelf;
+    QCoreApplication* app = QCoreApplication::instance();
     {
         std::lock_guard lock(gMutex);
         FFinished = true;
+        // Without an application object there is no GUI thread to run the end handler in.
+        if (app)
+            gEnded.push_back(FSelf);
     }
     gCv.notify_all();
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app) {
+    // The GUI thread is only woken; what it runs is handed over under our own lock.
+    if (app)
         QMetaObject::invokeMethod(
-            app,
-            [self] {
-                if (auto p = self.lock(); p && *p)
-                    (*p)->DoTerminate();
-            },
-            Qt::QueuedConnection);
+            app, [] { RunEndHandlers(); }, Qt::QueuedConnection);
+}
+
+void TThread::RunEndHandlers() {
+    for (;;) {
+        std::shared_ptr<TThread*> self;
+        {
+            std::lock_guard lock(gMutex);
+            if (gEnded.empty())
+                return;
+            self = gEnded.front().lock();
+            gEnded.pop_front();
+        }
+        if (self && *self)
+            (*self)->DoTerminate();
     }
-    // Without an application object there is no GUI thread to run the end handler in.
 }
 
 void TThread::DoTerminate() {
@@ -175,7 +190,9 @@ bool TThread::Stop() {
     return WaitFor();
 }
 
-void TThread::Synchronize(const std::function<void()>& fn) { RunInGuiThread(fn); }
+void TThread::Synchronize(const std::function<void()>& fn) {
+    RunInGuiThread(fn);
+}
 
 void TThread::SetPriority(TThreadPriority p) {
     FPriority = p;

@@ -64,6 +64,8 @@ protected:
 private:
     void Run();
     void DoTerminate();
+    // Runs the end handlers of the threads that have ended, in the order they ended.
+    static void RunEndHandlers();
     void ApplyPriority();
 
     std::thread FThread;

@@ -1,5 +1,7 @@
 #include "DiscFixtures.h"
 
+#include "DriveCommands.h"
+#include "platform/emudrive/EmulatedDrive.h"
 #include "support/Tools.h"
 
 #include <QDir>
@@ -86,17 +88,40 @@ std::unique_ptr<TDisc> MakeRecordedDisc(TDiscStatus status, int sectors) {
     return disc;
 }
 
-std::vector<std::pair<int, std::int32_t>> CdInfoTracks(const QString& cuePath) {
+void PrintTo(const TListedTrack& t, std::ostream* os) {
+    *os << t.Number << " at " << t.Lsn << " " << t.Type.toStdString();
+}
+
+std::vector<TListedTrack> CdInfoTracks(const QString& cuePath) {
     const TToolResult info =
         RunTool("cd-info", {"--no-device-info", "--no-cddb", "--no-analyze", "--cue-file", cuePath});
     const QRegularExpression line(R"(^\s*(\d+): \d\d:\d\d:\d\d\s+(\d+) (data|audio|XA|leadout))",
                                   QRegularExpression::MultilineOption);
-    std::vector<std::pair<int, std::int32_t>> listed;
+    std::vector<TListedTrack> listed;
     for (auto it = line.globalMatch(QString::fromUtf8(info.Out)); it.hasNext();) {
         const auto m = it.next();
-        listed.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+        listed.push_back({m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3)});
     }
     return listed;
+}
+
+std::vector<TListedTrack> TocTracks(TEmulatedDrive& drive) {
+    const TReply toc = Send(drive, {0x43, 0, 0, 0, 0, 0, 0, 0x04, 0, 0}, 1024);
+    std::vector<TListedTrack> tracks;
+    for (size_t at = 4; at + 8 <= toc.Data.size(); at += 8) {
+        const int number = toc.Data[at + 2] == 0xAA ? 170 : toc.Data[at + 2];
+        const std::int32_t lba = Be32(toc.Data, at + 4);
+        QString type = number == 170 ? "leadout" : toc.Data[at + 1] & 0x04 ? "data" : "audio";
+        if (type == "data") {
+            const auto b = [&](int shift) { return static_cast<std::uint8_t>(lba >> shift); };
+            const TReply sector =
+                Send(drive, {0xBE, 0, b(24), b(16), b(8), b(0), 0, 0, 1, 0xF8, 0, 0}, SectorSize);
+            if (sector.Data.size() == SectorSize && sector.Data[15] == 2)
+                type = "XA";
+        }
+        tracks.push_back({number, lba, type});
+    }
+    return tracks;
 }
 
 QString IsoVolumeId(const QString& binPath, std::int32_t first, int count, const QString& workDir) {

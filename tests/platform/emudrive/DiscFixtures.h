@@ -4,9 +4,12 @@
 
 #include "platform/emudrive/Disc.h"
 
+class TEmulatedDrive;
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -25,8 +28,19 @@ struct TMixedImage {
 // raw BIN; or, with xa, track 1 as Mode 2 form 1.
 TMixedImage MakeMixedImage(const QString& dir, bool xa = false);
 
-// The tracks `cd-info --cue-file` lists: (number, LSN), the lead-out as 170.
-std::vector<std::pair<int, std::int32_t>> CdInfoTracks(const QString& cuePath);
+// A track as `cd-info` lists it.
+struct TListedTrack {
+    int Number = 0; // the lead-out as 170
+    std::int32_t Lsn = 0;
+    QString Type; // "audio", "data" (Mode 1), "XA" (Mode 2) or "leadout"
+    bool operator==(const TListedTrack&) const = default;
+};
+void PrintTo(const TListedTrack& t, std::ostream* os);
+// The tracks `cd-info --cue-file` lists.
+std::vector<TListedTrack> CdInfoTracks(const QString& cuePath);
+// The same list from a drive: numbers, addresses and audio or data from READ TOC, the data
+// mode from the first sector of each data track (READ CD).
+std::vector<TListedTrack> TocTracks(TEmulatedDrive& drive);
 // The ISO 9660 volume id that `isoinfo -d` reads from the user data of a raw Mode 1 track
 // of a BIN (2,352-byte sectors from `first` on, `count` of them).
 QString IsoVolumeId(const QString& binPath, std::int32_t first, int count, const QString& workDir);

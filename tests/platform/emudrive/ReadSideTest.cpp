@@ -195,16 +195,13 @@ TEST(EmulatedDriveReading, CueImageMatchesCdInfoAndReadCdServesItsSectors) {
         auto drive = DriveWith(TDisc::Pressed(image.Cue, &error));
         ASSERT_TRUE(drive->Disc()) << error.toStdString();
 
-        // The tracks libcdio's cd-info lists: number, LSN and type, then the lead-out.
-        const auto listed = CdInfoTracks(image.Cue);
-        ASSERT_EQ(4u, listed.size());
-        const TReply toc = Send(*drive, {0x43, 0, 0, 0, 0, 0, 0, 0x04, 0, 0}, 1024);
-        ASSERT_EQ(4u + 8 * 4, toc.Data.size());
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(listed[i].first == 170 ? 0xAA : listed[i].first, toc.Data[4 + 8 * i + 2]);
-            EXPECT_EQ(listed[i].second, Be32(toc.Data, 4 + 8 * i + 4));
-            EXPECT_EQ(i == 0 ? 0x14 : 0x10, toc.Data[4 + 8 * i + 1]);
-        }
+        // The tracks, modes and addresses libcdio's cd-info lists.
+        const std::vector<TListedTrack> expected = {{1, 0, xa ? "XA" : "data"},
+                                                    {2, image.DataSectors + 150, "audio"},
+                                                    {3, image.DataSectors + 450, "audio"},
+                                                    {170, image.DataSectors + 675, "leadout"}};
+        EXPECT_EQ(expected, CdInfoTracks(image.Cue));
+        EXPECT_EQ(expected, TocTracks(*drive));
 
         // User data of the data track is the ISO; whole sectors pass the reference checker.
         const int n = image.DataSectors;

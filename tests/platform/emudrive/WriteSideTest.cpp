@@ -105,15 +105,6 @@ TReply CloseSession(TEmulatedDrive& drive) {
     return Send(drive, {0x5B, 0, 0x02, 0, 0, 0, 0, 0, 0, 0});
 }
 
-// (track, LBA) pairs of READ TOC format 0, the lead-out as 170.
-std::vector<std::pair<int, std::int32_t>> TocTracks(TEmulatedDrive& drive) {
-    const TReply toc = Toc(drive);
-    std::vector<std::pair<int, std::int32_t>> tracks;
-    for (size_t at = 4; at + 8 <= toc.Data.size(); at += 8)
-        tracks.emplace_back(toc.Data[at + 2] == 0xAA ? 170 : toc.Data[at + 2], Be32(toc.Data, at + 4));
-    return tracks;
-}
-
 // The example sheet: two audio tracks of 1,000 and 2,000 blocks, the first with a pregap.
 std::vector<TEntry> ExampleSheet() {
     return {{0x01, 0x00, 0x00, 0x01, 0x00, 0, 0, 0},
@@ -232,7 +223,8 @@ TEST(EmulatedDriveWriting, SessionAtOnceBurnsAMixedDisc) {
             continue;
         }
         EXPECT_EQ(0x0E, DiscInfo(*drive).Data.at(2));
-        const std::vector<std::pair<int, std::int32_t>> expected = {{1, 0}, {2, n + 150}, {170, n + 450}};
+        const std::vector<TListedTrack> expected = {
+            {1, 0, "data"}, {2, n + 150, "audio"}, {170, n + 450, "leadout"}};
         EXPECT_EQ(expected, TocTracks(*drive));
 
         // The export as outside tools see it.
@@ -355,7 +347,8 @@ TEST(EmulatedDriveWriting, RawDiscAtOnceDecodesItsLeadIn) {
     EXPECT_EQ((TSense{5, 0x1A, 0}), Write(*drive, -900, 1, first.constData(), SectorSize).Sense);
     ASSERT_TRUE(burn(*drive, leadOut, leadOut + 6750));
     EXPECT_EQ(0x0E, DiscInfo(*drive).Data.at(2));
-    const std::vector<std::pair<int, std::int32_t>> expected = {{1, 0}, {2, n + 150}, {170, leadOut}};
+    const std::vector<TListedTrack> expected = {
+        {1, 0, "data"}, {2, n + 150, "audio"}, {170, leadOut, "leadout"}};
     EXPECT_EQ(expected, TocTracks(*drive));
     EXPECT_EQ(0x14, Toc(*drive).Data.at(5));
     ASSERT_TRUE(drive->Writer().DecodedLeadIn().count(0xA2));
@@ -450,8 +443,8 @@ TEST(EmulatedDriveWriting, TrackAtOnceWithTwoSessions) {
     EXPECT_EQ(0x0E, DiscInfo(*drive).Data.at(2));
     EXPECT_EQ((TSense{5, 0x2C, 0}), CloseSession(*drive).Sense) << "nothing left to close";
 
-    const std::vector<std::pair<int, std::int32_t>> expected = {
-        {1, 0}, {2, track2}, {3, track3}, {170, track3 + 50}};
+    const std::vector<TListedTrack> expected = {
+        {1, 0, "data"}, {2, track2, "audio"}, {3, track3, "XA"}, {170, track3 + 50, "leadout"}};
     EXPECT_EQ(expected, TocTracks(*drive));
     EXPECT_EQ(2, Toc(*drive, 1).Data.at(3)) << "two sessions";
     std::uint8_t sector[SectorSize];
@@ -461,10 +454,7 @@ TEST(EmulatedDriveWriting, TrackAtOnceWithTwoSessions) {
 
     const QString cue = dir.filePath("tao.cue"), bin = dir.filePath("tao.bin");
     ASSERT_TRUE(drive->Disc()->Export(cue, bin, {}, nullptr));
-    const auto listed = CdInfoTracks(cue);
-    ASSERT_EQ(4u, listed.size());
-    EXPECT_EQ(expected[1], listed[1]);
-    EXPECT_EQ(expected[2], listed[2]);
+    EXPECT_EQ(expected, CdInfoTracks(cue));
     EXPECT_EQ("EMUDISC", IsoVolumeId(bin, 0, n, dir.path()));
     EXPECT_TRUE(ReadAll(bin).mid(qint64(track2) * SectorSize, audio.size()) == audio);
 
