@@ -111,12 +111,15 @@ protected:
     std::unique_ptr<Tmaster> FMaster;
 };
 
-TEST_F(BurnRequest, ThreeMp3sBecomeAnAudioCd) {
+// The acceptance road, once per writing method the burn dialog offers.
+class BurnRequestMethod : public BurnRequest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BurnRequestMethod, ThreeMp3sBecomeAnAudioCd) {
     const std::vector<TMp3Fixture>& mp3 = Mp3Fixtures(); // stereo 44.1 kHz, mono 44.1 kHz, stereo 48 kHz
     Master();
     EXPECT_EQ(ReadAll(App.File("CDDrives.ord")), DriveList.at(0).Text.toUtf8() + "\n");
     Add({mp3[0].Path, mp3[1].Path, mp3[2].Path});
-    PressBurnAndWrite("Session at Once (SAO) aka \"SEND CUE SHEET\"");
+    PressBurnAndWrite(GetParam());
     EXPECT_EQ(Status.LogLines().last(), "Recording complete") << Status.LogText().toStdString();
     EXPECT_EQ(Boxes.Texts(), QStringList({Boxes.Texts().value(0)})); // the eject question only
 
@@ -124,28 +127,40 @@ TEST_F(BurnRequest, ThreeMp3sBecomeAnAudioCd) {
     // track but the last, and at least two seconds before the first.
     const std::vector<TTrackImageData> rows = Rows();
     ASSERT_EQ(rows.size(), 3u);
-    QByteArray expected;
-    std::int64_t lba = 0;
+    const std::vector<TTrack>& tracks = Rig.Drive().Disc()->Tracks();
+    ASSERT_EQ(tracks.size(), 3u);
+    QString error;
+    ASSERT_TRUE(Rig.Drive().Disc()->Export(Rig.Path("out.cue"), Rig.Path("out.bin"), {}, &error))
+        << error.toStdString();
+    const QByteArray bin = ReadAll(Rig.Path("out.bin"));
+    const bool tao = QString(GetParam()) == "Track at Once (TAO)";
     QStringList starts;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].FileName, mp3[i].Path);
         EXPECT_EQ(rows[i].Pregap, i < 2 ? 150 : 0);
         EXPECT_EQ(rows[i].SectorCount, Sectors(mp3[i].Reference.size()));
-        if (i > 0) {
-            expected += QByteArray(rows[i].Pregap * Sector, '\0');
-            lba += rows[i].Pregap;
+        // Session-at-once and raw write the layout as it is; track-at-once gives every audio
+        // track its two-second pause and links the tracks with a few blocks of its own.
+        if (!tao) {
+            EXPECT_EQ(tracks[i].Start - tracks[i].Pregap, rows[i].Pregap);
+            if (i > 0) {
+                EXPECT_EQ(tracks[i].Pregap, tracks[i - 1].Start + rows[i - 1].SectorCount);
+            }
+        } else {
+            EXPECT_EQ(tracks[i].Start - tracks[i].Pregap, 150);
         }
-        starts << QString("%1: %2").arg(i + 1, 3).arg(Msf(lba));
-        expected += Padded(mp3[i].Reference);
-        lba += rows[i].SectorCount;
+        if (tao || i == 2) {
+            EXPECT_EQ(tracks[i].End - tracks[i].Start, rows[i].SectorCount);
+        }
+        const std::int32_t gap = i == 0 ? 0 : tracks[i].Start - tracks[i].Pregap;
+        EXPECT_TRUE(bin.mid(qsizetype(tracks[i].Start - gap) * Sector, gap * Sector) ==
+                    QByteArray(gap * Sector, '\0'));
+        EXPECT_TRUE(bin.mid(qsizetype(tracks[i].Start) * Sector, rows[i].SectorCount * Sector) ==
+                    Padded(mp3[i].Reference));
+        starts << QString("%1: %2").arg(i + 1, 3).arg(Msf(tracks[i].Start));
     }
-    QString error;
-    ASSERT_TRUE(Rig.Drive().Disc()->Export(Rig.Path("out.cue"), Rig.Path("out.bin"), {}, &error))
-        << error.toStdString();
-    const QByteArray bin = ReadAll(Rig.Path("out.bin"));
-    EXPECT_EQ(bin.size(), expected.size());
-    EXPECT_TRUE(bin == expected);
+    EXPECT_EQ(bin.size(), qsizetype(tracks[2].End) * Sector);
     const TToolResult info =
         RunTool("cd-info", {"--no-device-info", "--no-cddb", "--cue-file", Rig.Path("out.cue")});
     ASSERT_EQ(info.ExitCode, 0) << info.Err.toStdString();
@@ -154,6 +169,10 @@ TEST_F(BurnRequest, ThreeMp3sBecomeAnAudioCd) {
         EXPECT_TRUE(listing.contains(start + " ")) << start.toStdString() << "\n" << listing.toStdString();
     EXPECT_EQ(listing.count(" audio "), 3) << listing.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, BurnRequestMethod,
+                         ::testing::Values("Session at Once (SAO) aka \"SEND CUE SHEET\"",
+                                           "Disk at Once (DAO) aka \"RAW\"", "Track at Once (TAO)"));
 
 TEST_F(BurnRequest, TheBudgetsDecideWhetherTheDiscIsBurned) {
     const QString mp3 = Mp3Fixtures()[0].Path;
