@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -17,7 +18,11 @@ namespace {
 // through a block cache, since the library asks for a few bytes at a time (a header, then a
 // frame) and a scan would otherwise cost two system calls per frame.
 struct TMpegSource {
-    int Fd = -1;
+    explicit TMpegSource(int fd) : Fd(fd) {}
+    ~TMpegSource() { ::close(Fd); }
+    TMpegSource(const TMpegSource&) = delete;
+    TMpegSource& operator=(const TMpegSource&) = delete;
+    int Fd;
     std::int64_t Pos = 0;
     std::int64_t Limit = 0;
     std::vector<unsigned char> Block = std::vector<unsigned char>(65536);
@@ -63,12 +68,6 @@ off_t SourceSeek(void* handle, off_t offset, int whence) {
     return off_t(s->Pos);
 }
 
-void SourceClose(void* handle) {
-    auto* s = static_cast<TMpegSource*>(handle);
-    ::close(s->Fd);
-    delete s;
-}
-
 } // namespace
 
 struct TMpegDecoder {
@@ -77,8 +76,9 @@ struct TMpegDecoder {
     void* Instance = nullptr;
     TMpegDecodeCallback DecodeCallback = nullptr;
     void* DecodeData = nullptr;
-    TMpg123Handle Stream;          // null while no file is named
-    TMpegSource* Source = nullptr; // owned by Stream
+    // The file, read by Stream (which is closed before the file is).
+    std::unique_ptr<TMpegSource> Source;
+    TMpg123Handle Stream; // null while no file is named
     QString FileName;
     std::int64_t FileSize = 0;
     std::int32_t Trailing = 0;
@@ -99,7 +99,7 @@ struct TMpegDecoder {
 
     void Close() {
         Stream.reset();
-        Source = nullptr;
+        Source.reset();
         Decoding = false;
         Drop();
         Info = TMpegFileInfo{};
@@ -192,27 +192,25 @@ long MonoFlags(TChannelMode mode) {
 // Opens the named file afresh with the current settings, positioned at frame.
 int TMpegDecoder::Open(std::int64_t frame) {
     Stream.reset();
-    Source = nullptr;
+    Source.reset();
     Drop();
     TMpg123Handle h = NewMpg123Handle(TMpg123Output::Native16);
     if (!h)
         return MPEG_ERR_INIT;
     const long flags = MonoFlags(Channels) | (Exact ? 0 : MPG123_FUZZY);
     if ((flags && mpg123_param(h.get(), MPG123_ADD_FLAGS, flags, 0) != MPG123_OK) ||
-        mpg123_replace_reader_handle(h.get(), SourceRead, SourceSeek, SourceClose) != MPG123_OK)
+        mpg123_replace_reader_handle(h.get(), SourceRead, SourceSeek, nullptr) != MPG123_OK)
         return MPEG_ERR_INIT;
     const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return MPEG_ERR_OPEN;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    FileSize = std::max<std::int64_t>(size, 0);
-    auto* source = new TMpegSource{fd, 0, Limit()};
-    if (mpg123_open_handle(h.get(), source) != MPG123_OK) {
-        SourceClose(source);
+    auto source = std::make_unique<TMpegSource>(fd);
+    FileSize = std::max<std::int64_t>(::lseek(fd, 0, SEEK_END), 0);
+    source->Limit = Limit();
+    if (mpg123_open_handle(h.get(), source.get()) != MPG123_OK)
         return MPEG_ERR_FORMAT;
-    }
+    Source = std::move(source);
     Stream = std::move(h);
-    Source = source;
     long rate = 0;
     int channels = 0, encoding = 0;
     // The first frame fixes the output: a later frame of another rate or channel count is

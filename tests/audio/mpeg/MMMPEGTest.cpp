@@ -117,6 +117,9 @@ TEST(MMMPEGFile, ReportsTheFileAndDeliversEveryFrameThroughTheChain) {
     std::vector<TCase> cases;
     for (const TMp3Fixture& f : Mp3Fixtures())
         cases.push_back({f.Path, 3, f.Rate, f.Channels, f.SamplesPerFrame});
+    // A variable bit rate, with its "Xing" header frame.
+    MakeMp3(dir.filePath("vbr.mp3"), 3.0, 44100, 2, {"-V", "4"});
+    cases.push_back({dir.filePath("vbr.mp3"), 3, 44100, 2, 1152});
     // Layers I and II, which no encoder here makes, from the frame synthesiser.
     cases.push_back(
         {WriteAll(dir.filePath("l1.mp1"), SilentFrames(0xFF, 0xC0, 0x00, 300)), 1, 44100, 2, 384});
