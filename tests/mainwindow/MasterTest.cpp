@@ -283,6 +283,7 @@ TEST_F(MainWindow, PlaylistAndSettingsSurviveARestartUntilReset) {
     auto m = Start();
     Add(*m, {a, b});
     m->playlistx[0] = "/banks/rock.qvl";
+    m->PreGapSize = 75;
     Close(m);
     EXPECT_TRUE(QFile::exists(App.File("globalhex.gex")));
 
@@ -290,6 +291,7 @@ TEST_F(MainWindow, PlaylistAndSettingsSurviveARestartUntilReset) {
     EXPECT_EQ(Captions(*m), QStringList({"1. a", "2. b"}));
     EXPECT_EQ(m->playlistx[0], "/banks/rock.qvl");
     EXPECT_EQ(m->playlistx[4], "done");
+    EXPECT_EQ(m->PreGapSize, 75);
 
     // Closing with an empty playlist keeps the saved one.
     m->Clearall2Click();
@@ -310,6 +312,7 @@ TEST_F(MainWindow, PlaylistAndSettingsSurviveARestartUntilReset) {
     EXPECT_FALSE(QFile::exists(App.File("globalhex.gex")));
     m = Start();
     EXPECT_EQ(m->playlistx, QStringList(5));
+    EXPECT_EQ(m->PreGapSize, 150);
     Close(m);
 }
 
@@ -402,7 +405,7 @@ TEST_F(MainWindow, FirstRun) {
 
 TEST_F(MainWindow, DamagedFilesWarnOnceAndTheStartGoesOn) {
     WriteText(App.File("globalhex.gex"),
-              "[GlobalHex]\nplaylistx.Item0=/banks/a.qvl\n\x7f\x01 not a setting\n");
+              "[GlobalHex]\nplaylistx.Item0=/banks/a.qvl\n\x7f\x01 not a setting\nproppregap.Text=4001\n");
     WriteText(App.File("digitalhold.zrc"), "#EXTM3U\n/music/a.mp3\n");
     Boxes.Answer(IDOK);
     auto m = Start();
@@ -410,6 +413,7 @@ TEST_F(MainWindow, DamagedFilesWarnOnceAndTheStartGoesOn) {
     EXPECT_TRUE(Boxes.Texts()[0].startsWith("MP3 Tarnwick Burn has experienced a Global GEX error\r\n"));
     EXPECT_EQ(Boxes.Shown()[0].Buttons, unsigned(MB_OK | MB_ICONWARNING));
     EXPECT_EQ(m->playlistx[0], "/banks/a.qvl");
+    EXPECT_EQ(m->PreGapSize, 150); // out of its row's range
     // Every later step still ran; the refused item file was put aside, not lost.
     EXPECT_TRUE(QFile::exists(App.File("CDDrives.ord")));
     EXPECT_TRUE(QFile::exists(App.File("License.txt")));
