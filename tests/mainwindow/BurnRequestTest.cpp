@@ -218,13 +218,19 @@ TEST_F(BurnRequestSettings, ItemsAreSizedFromTheFileThatIsBurned) {
     const std::vector<TMp3Fixture>& mp3 = Mp3Fixtures();
     const QString copy = App.File("converted.mp3");
     ASSERT_TRUE(QFile::copy(mp3[2].Path, copy));
-    Add({mp3[0].Path, mp3[1].Path, mp3[3].Path}); // the last is MPEG-2 at 22,050 Hz, mono
+    // A Layer II file at 32,000 Hz, named as MP3 files often are.
+    const QString layer2 = App.File("layer2.mp3");
+    const TToolResult made = RunTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                                "sine=frequency=500:duration=1.5:sample_rate=32000", "-ac",
+                                                "2", "-c:a", "mp2", "-f", "mp2", layer2});
+    ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
+    Add({mp3[0].Path, mp3[1].Path, mp3[3].Path, layer2}); // the third is MPEG-2 at 22,050 Hz, mono
     Master().FPlaylist.Item(0).Cells[pcConverted] = copy;
     Master().FPlaylist.Item(1).Cells[pcConverted] = App.File("gone.mp3");
 
     EXPECT_TRUE(PressBurnAndCancel());
     std::vector<TTrackImageData> rows = Rows();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     const struct {
         QString File;
         QByteArray Reference;
@@ -232,9 +238,10 @@ TEST_F(BurnRequestSettings, ItemsAreSizedFromTheFileThatIsBurned) {
     } expected[] = {
         {copy, mp3[2].Reference, 150},       // the converted copy; the first gap is never below 150
         {mp3[1].Path, mp3[1].Reference, 75}, // its copy is gone: the original
-        {mp3[3].Path, mp3[3].Reference, 0},
+        {mp3[3].Path, mp3[3].Reference, 75},
+        {layer2, ReferenceCdAudio(layer2), 0},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].FileName, expected[i].File);
         EXPECT_EQ(rows[i].Pregap, expected[i].Pregap);
