@@ -1,6 +1,6 @@
+#include "mainwindow/Startup.h"
 #include "engine/burn/DriveSelector.h"
 #include "engine/status/Status.h"
-#include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/splasher.h"
 #include "platform/runtime/Title.h"
@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -97,4 +98,25 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     delete DriveSelectorForm;
     DriveSelectorForm = nullptr;
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// The program itself: it finds the emulated recorder before it makes its windows and lists
+// it in "CDDrives.ord" once its splash has closed.
+TEST(Startup, TheProgramStartsWithAnEmulatedRecorder) {
+    TTempAppDir app;
+    WriteAll(app.File("License.txt"), "started");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TARNWICK_APP_DIR", app.Path());
+    env.insert("TARNWICK_EMULATED_DRIVES", "standard=" + app.File("blank.disc"));
+    program.setProcessEnvironment(env);
+    program.start(qEnvironmentVariable("TARNWICK_TEST_BIN") + "/MP3TarnwickBurn", {});
+    ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return !ReadAll(app.File("CDDrives.ord")).isEmpty(); }, 60000));
+    EXPECT_EQ(ReadAll(app.File("CDDrives.ord")), "00:00  TARNWICK EMULATED CD-RW 1.00\n");
+    EXPECT_TRUE(QFile::exists(app.File("blank.disc")));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished();
 }
