@@ -106,6 +106,7 @@ void TMMDeviceComponent::ThreadEnded() {
         if (OnError)
             OnError(this);
     }
+    ThreadStopped();
     TMMCustomSoundComponent::Stop();
     if (OnStop)
         OnStop(this);

@@ -35,6 +35,8 @@ protected:
     virtual void Run() = 0;
     // The device leaves a blocking wait so that the thread can end (Stop from the GUI).
     virtual void Interrupt() {}
+    // The thread has ended (in the GUI thread, before the chain stops and OnStop fires).
+    virtual void ThreadStopped() {}
     bool Terminated() const;
     // Pulls a buffer from upstream into the header (bytes and MoreBuffers reset first).
     bool Pull(TMMWaveHdr& header);

@@ -1,39 +1,11 @@
+#include "ChainParts.h"
 #include "audio/chain/MMTrigger.h"
-#include "audio/wave/MMPCMSup.h"
 #include "support/Gui.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
-
-// A source of numbered buffers: a fixed count, endless, or failing after some.
-class TCounter : public TMMDSPComponent {
-public:
-    TCounter() {
-        TWaveFormatEx f{};
-        BuildPCMWaveFormat(&f, 16, 2, 44100);
-        SetPWaveFormat(&f);
-    }
-    bool PublishesOutput() const override { return true; }
-    void BufferLoad(PMMWaveHdr h, bool& more) override {
-        const int n = Loaded++;
-        if (FailAt >= 0 && n == FailAt)
-            throw EMMError("source broke");
-        h->dwBytesRecorded = h->dwBufferLength;
-        more = Count < 0 || n + 1 < Count;
-    }
-    int Count = -1;
-    int FailAt = -1;
-    std::atomic<int> Loaded{0};
-};
-
-class TCollector : public TMMDSPComponent {
-public:
-    bool PublishesInput() const override { return true; }
-    void BufferReady(PMMWaveHdr h) override { Bytes += h->dwBytesRecorded; }
-    std::atomic<std::int64_t> Bytes{0};
-};
 
 struct TPump {
     TCounter Source;

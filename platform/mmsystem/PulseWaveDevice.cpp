@@ -1,0 +1,468 @@
+#include "platform/mmsystem/PulseWaveDevice.h"
+
+#include "platform/runtime/Clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <pulse/pulseaudio.h>
+
+namespace {
+
+constexpr const char* kClientName = "MP3 Tarnwick Burn";
+// The longest single rest while waiting for the playback position.
+constexpr std::int64_t kMaxRestMs = 10;
+
+class TLoopLock {
+public:
+    explicit TLoopLock(pa_threaded_mainloop* loop) : FLoop(loop) { pa_threaded_mainloop_lock(FLoop); }
+    ~TLoopLock() { pa_threaded_mainloop_unlock(FLoop); }
+    TLoopLock(const TLoopLock&) = delete;
+    TLoopLock& operator=(const TLoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* FLoop;
+};
+
+void SignalLoop(void* loop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+// A connection to the server with a main loop thread of its own.
+class TPulseContext {
+public:
+    TPulseContext() {
+        FLoop = pa_threaded_mainloop_new();
+        if (!FLoop)
+            throw EWaveDeviceError("Unable to start the sound server connection");
+        FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), kClientName);
+        pa_context_set_state_callback(
+            FContext, [](pa_context*, void* loop) { SignalLoop(loop); }, FLoop);
+        const bool started = pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+                             pa_threaded_mainloop_start(FLoop) >= 0;
+        if (!started || !WaitReady()) {
+            const std::string error = "No sound server: " + Error().toStdString();
+            Release();
+            throw EWaveDeviceError(error);
+        }
+    }
+    ~TPulseContext() { Release(); }
+    TPulseContext(const TPulseContext&) = delete;
+    TPulseContext& operator=(const TPulseContext&) = delete;
+
+    pa_threaded_mainloop* Loop() const { return FLoop; }
+    pa_context* Context() const { return FContext; }
+    QString Error() const { return QString::fromUtf8(pa_strerror(pa_context_errno(FContext))); }
+    // Waits (the loop locked) for an operation to end and lets go of it.
+    void Finish(pa_operation* op) {
+        if (!op)
+            return;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(FLoop);
+        pa_operation_unref(op);
+    }
+
+private:
+    bool WaitReady() {
+        TLoopLock lock(FLoop);
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(FContext);
+            if (state == PA_CONTEXT_READY)
+                return true;
+            if (!PA_CONTEXT_IS_GOOD(state))
+                return false;
+            pa_threaded_mainloop_wait(FLoop);
+        }
+    }
+    void Release() {
+        pa_threaded_mainloop_stop(FLoop);
+        pa_context_disconnect(FContext);
+        pa_context_unref(FContext);
+        pa_threaded_mainloop_free(FLoop);
+    }
+
+    pa_threaded_mainloop* FLoop = nullptr;
+    pa_context* FContext = nullptr;
+};
+
+pa_sample_spec SampleSpec(const TWaveDeviceFormat& format) {
+    pa_sample_spec spec{};
+    spec.format = format.BitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.rate = std::uint32_t(format.SampleRate);
+    spec.channels = std::uint8_t(format.Channels);
+    if (!pa_sample_spec_valid(&spec) || (format.BitsPerSample != 8 && format.BitsPerSample != 16))
+        throw EWaveDeviceError("The sound device does not take this format");
+    return spec;
+}
+
+// One stream of a device, made again from scratch by a flush. Every call but the
+// constructor and the destructor is made with the loop locked.
+class TPulseStream {
+public:
+    // A capture stream starts corked: it hears nothing until it is restarted.
+    TPulseStream(const QString& device, const TWaveDeviceFormat& format, bool playback, int bufferSize,
+                 int numBuffers)
+        : Paused(!playback), FDevice(device.toUtf8()), FSpec(SampleSpec(format)), FPlayback(playback),
+          FBufferSize(std::uint32_t(std::max(bufferSize, format.BytesPerFrame()))),
+          FNumBuffers(std::uint32_t(std::max(numBuffers, 2))) {
+        TLoopLock lock(Loop());
+        Connect();
+    }
+    ~TPulseStream() {
+        TLoopLock lock(Loop());
+        Disconnect();
+    }
+    TPulseStream(const TPulseStream&) = delete;
+    TPulseStream& operator=(const TPulseStream&) = delete;
+
+    pa_threaded_mainloop* Loop() const { return FContext.Loop(); }
+    pa_stream* Stream() const { return FStream; }
+    const pa_sample_spec& Spec() const { return FSpec; }
+    void Wait() { pa_threaded_mainloop_wait(Loop()); }
+
+    void Connect() {
+        FStream = pa_stream_new(FContext.Context(), FPlayback ? "Playback" : "Capture", &FSpec, nullptr);
+        if (!FStream)
+            throw EWaveDeviceError(("Unable to open the sound device: " + FContext.Error()).toStdString());
+        pa_stream_set_state_callback(
+            FStream, [](pa_stream*, void* loop) { SignalLoop(loop); }, Loop());
+        pa_buffer_attr attr;
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = FBufferSize * FNumBuffers;
+        attr.prebuf = FBufferSize;
+        attr.minreq = FBufferSize;
+        attr.fragsize = FBufferSize;
+        auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                       (Paused ? PA_STREAM_START_CORKED : 0));
+        const char* dev = FDevice.isEmpty() ? nullptr : FDevice.constData();
+        int result;
+        if (FPlayback) {
+            pa_stream_set_write_callback(
+                FStream, [](pa_stream*, size_t, void* loop) { SignalLoop(loop); }, Loop());
+            result = pa_stream_connect_playback(FStream, dev, &attr, flags, nullptr, nullptr);
+        } else {
+            pa_stream_set_read_callback(
+                FStream, [](pa_stream*, size_t, void* loop) { SignalLoop(loop); }, Loop());
+            result = pa_stream_connect_record(FStream, dev, &attr,
+                                              pa_stream_flags_t(flags | PA_STREAM_ADJUST_LATENCY));
+        }
+        pa_stream_state_t state = PA_STREAM_UNCONNECTED;
+        if (result >= 0)
+            while ((state = pa_stream_get_state(FStream)) == PA_STREAM_CREATING)
+                Wait();
+        if (state != PA_STREAM_READY) {
+            const std::string error = "Unable to open the sound device: " + FContext.Error().toStdString();
+            Disconnect();
+            throw EWaveDeviceError(error);
+        }
+        FindProductName();
+    }
+    void Disconnect() {
+        if (!FStream)
+            return;
+        pa_stream_set_state_callback(FStream, nullptr, nullptr);
+        pa_stream_set_write_callback(FStream, nullptr, nullptr);
+        pa_stream_set_read_callback(FStream, nullptr, nullptr);
+        pa_stream_disconnect(FStream);
+        pa_stream_unref(FStream);
+        FStream = nullptr;
+    }
+    void Cork(bool cork) {
+        Paused = cork;
+        FContext.Finish(pa_stream_cork(
+            FStream, cork, [](pa_stream*, int, void* loop) { SignalLoop(loop); }, Loop()));
+    }
+    void Interrupt() {
+        Interrupted = true;
+        pa_threaded_mainloop_signal(Loop(), 0);
+    }
+    QString ProductName() const { return FProductName; }
+
+    // Also kept atomic (besides the loop's lock) for checkers that cannot see that lock.
+    std::atomic<bool> Interrupted{false};
+    std::atomic<bool> Paused;
+
+private:
+    // The description of the sink or source the stream went to (a default one included).
+    void FindProductName() {
+        struct TQuery {
+            QString* Name;
+            pa_threaded_mainloop* Loop;
+        } query{&FProductName, Loop()};
+        const char* device = pa_stream_get_device_name(FStream);
+        if (!device)
+            return;
+        if (FPlayback)
+            FContext.Finish(pa_context_get_sink_info_by_name(
+                FContext.Context(), device,
+                [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+                    auto* q = static_cast<TQuery*>(data);
+                    if (eol == 0 && i)
+                        *q->Name = QString::fromUtf8(i->description);
+                    SignalLoop(q->Loop);
+                },
+                &query));
+        else
+            FContext.Finish(pa_context_get_source_info_by_name(
+                FContext.Context(), device,
+                [](pa_context*, const pa_source_info* i, int eol, void* data) {
+                    auto* q = static_cast<TQuery*>(data);
+                    if (eol == 0 && i)
+                        *q->Name = QString::fromUtf8(i->description);
+                    SignalLoop(q->Loop);
+                },
+                &query));
+    }
+
+    TPulseContext FContext;
+    QByteArray FDevice;
+    pa_sample_spec FSpec;
+    bool FPlayback;
+    std::uint32_t FBufferSize, FNumBuffers;
+    pa_stream* FStream = nullptr;
+    QString FProductName;
+};
+
+class TPulseWaveOut : public TWaveOutDevice {
+public:
+    TPulseWaveOut(const QString& sink, const TWaveDeviceFormat& format, int bufferSize, int numBuffers)
+        : FStream(sink, format, true, bufferSize, numBuffers), FBytesPerSecond(format.BytesPerSecond()) {}
+
+    QString ProductName() const override { return FStream.ProductName(); }
+
+    bool Write(const void* data, std::size_t bytes) override {
+        TLoopLock lock(FStream.Loop());
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        while (bytes > 0) {
+            if (FStream.Interrupted)
+                return false;
+            const std::size_t room = pa_stream_writable_size(FStream.Stream());
+            if (room == std::size_t(-1))
+                throw EWaveDeviceError("The sound device failed");
+            if (room == 0) {
+                FStream.Wait();
+                continue;
+            }
+            const std::size_t n = std::min(room, bytes);
+            if (pa_stream_write(FStream.Stream(), p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                throw EWaveDeviceError("The sound device failed");
+            p += n;
+            bytes -= n;
+            FWritten += std::int64_t(n);
+        }
+        return true;
+    }
+
+    std::int64_t Played() override {
+        TLoopLock lock(FStream.Loop());
+        return PlayedLocked();
+    }
+
+    bool WaitPlayed(std::int64_t bytes) override {
+        for (;;) {
+            std::int64_t played;
+            bool paused;
+            {
+                TLoopLock lock(FStream.Loop());
+                if (FStream.Interrupted)
+                    return false;
+                played = PlayedLocked();
+                paused = FStream.Paused;
+                if (played >= std::min(bytes, FWritten.load()))
+                    return true;
+            }
+            const std::int64_t ms =
+                paused ? kMaxRestMs
+                       : std::clamp<std::int64_t>((bytes - played) * 1000 / FBytesPerSecond, 1, kMaxRestMs);
+            Sleep(unsigned(ms));
+        }
+    }
+
+    void EndOfData() override {
+        TLoopLock lock(FStream.Loop());
+        pa_operation* op = pa_stream_drain(
+            FStream.Stream(),
+            [](pa_stream*, int, void* self) {
+                static_cast<TPulseWaveOut*>(self)->FDrained = true;
+                SignalLoop(static_cast<TPulseWaveOut*>(self)->FStream.Loop());
+            },
+            this);
+        if (op)
+            pa_operation_unref(op);
+    }
+
+    void Pause() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Cork(true);
+    }
+    void Restart() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Cork(false);
+    }
+    void Flush() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Disconnect();
+        FWritten = 0;
+        FDrained = false;
+        FStream.Interrupted = false;
+        FStream.Connect();
+    }
+    void Interrupt() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Interrupt();
+    }
+
+private:
+    std::int64_t PlayedLocked() const {
+        if (FDrained)
+            return FWritten;
+        pa_usec_t time = 0;
+        if (pa_stream_get_time(FStream.Stream(), &time) < 0)
+            return 0;
+        const auto bytes = std::int64_t(pa_usec_to_bytes(time, &FStream.Spec()));
+        return std::clamp<std::int64_t>(bytes, 0, FWritten.load());
+    }
+
+    TPulseStream FStream;
+    std::int64_t FBytesPerSecond;
+    std::atomic<std::int64_t> FWritten{0};
+    std::atomic<bool> FDrained{false};
+};
+
+class TPulseWaveIn : public TWaveInDevice {
+public:
+    TPulseWaveIn(const QString& source, const TWaveDeviceFormat& format, int bufferSize, int numBuffers)
+        : FStream(source, format, false, bufferSize, numBuffers),
+          FSilence(format.BitsPerSample == 8 ? 0x80 : 0) {}
+
+    QString ProductName() const override { return FStream.ProductName(); }
+
+    bool Read(void* data, std::size_t bytes) override {
+        TLoopLock lock(FStream.Loop());
+        auto* out = static_cast<std::uint8_t*>(data);
+        while (bytes > 0) {
+            if (FStream.Interrupted)
+                return false;
+            if (FFragmentSize == 0) {
+                if (pa_stream_readable_size(FStream.Stream()) == 0) {
+                    FStream.Wait();
+                    continue;
+                }
+                if (pa_stream_peek(FStream.Stream(), &FFragment, &FFragmentSize) < 0)
+                    throw EWaveDeviceError("The sound device failed");
+                FFragmentRead = 0;
+                if (FFragmentSize == 0)
+                    continue;
+            }
+            const std::size_t n = std::min(bytes, FFragmentSize - FFragmentRead);
+            if (FFragment) // a hole in the stream is silence
+                std::memcpy(out, static_cast<const std::uint8_t*>(FFragment) + FFragmentRead, n);
+            else
+                std::memset(out, FSilence, n);
+            out += n;
+            bytes -= n;
+            FFragmentRead += n;
+            if (FFragmentRead == FFragmentSize)
+                DropFragment();
+        }
+        return true;
+    }
+
+    void Pause() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Cork(true);
+    }
+    void Restart() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Cork(false);
+    }
+    void Flush() override {
+        TLoopLock lock(FStream.Loop());
+        DropFragment();
+        FStream.Disconnect();
+        FStream.Interrupted = false;
+        FStream.Connect();
+    }
+    void Interrupt() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Interrupt();
+    }
+
+private:
+    void DropFragment() {
+        if (FFragmentSize > 0)
+            pa_stream_drop(FStream.Stream());
+        FFragment = nullptr;
+        FFragmentSize = FFragmentRead = 0;
+    }
+
+    TPulseStream FStream;
+    std::uint8_t FSilence;
+    const void* FFragment = nullptr;
+    std::size_t FFragmentSize = 0;
+    std::size_t FFragmentRead = 0;
+};
+
+template <class TInfo> TWaveDeviceInfo Info(const TInfo* i, bool monitor) {
+    return {QString::fromUtf8(i->name), QString::fromUtf8(i->description), monitor};
+}
+
+struct TListing {
+    std::vector<TWaveDeviceInfo>* List;
+    pa_threaded_mainloop* Loop;
+};
+
+} // namespace
+
+bool PulseServerAvailable() {
+    try {
+        TPulseContext context;
+        return true;
+    } catch (const EWaveDeviceError&) {
+        return false;
+    }
+}
+
+std::vector<TWaveDeviceInfo> PulseSinks() {
+    std::vector<TWaveDeviceInfo> list;
+    TPulseContext context;
+    TLoopLock lock(context.Loop());
+    TListing listing{&list, context.Loop()};
+    context.Finish(pa_context_get_sink_info_list(
+        context.Context(),
+        [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+            auto* l = static_cast<TListing*>(data);
+            if (eol == 0 && i)
+                l->List->push_back(Info(i, false));
+            SignalLoop(l->Loop);
+        },
+        &listing));
+    return list;
+}
+
+std::vector<TWaveDeviceInfo> PulseSources() {
+    std::vector<TWaveDeviceInfo> list;
+    TPulseContext context;
+    TLoopLock lock(context.Loop());
+    TListing listing{&list, context.Loop()};
+    context.Finish(pa_context_get_source_info_list(
+        context.Context(),
+        [](pa_context*, const pa_source_info* i, int eol, void* data) {
+            auto* l = static_cast<TListing*>(data);
+            if (eol == 0 && i)
+                l->List->push_back(Info(i, i->monitor_of_sink != PA_INVALID_INDEX));
+            SignalLoop(l->Loop);
+        },
+        &listing));
+    return list;
+}
+
+std::unique_ptr<TWaveOutDevice> OpenPulseWaveOut(const QString& sink, const TWaveDeviceFormat& format,
+                                                 int bufferSize, int numBuffers) {
+    return std::make_unique<TPulseWaveOut>(sink, format, bufferSize, numBuffers);
+}
+
+std::unique_ptr<TWaveInDevice> OpenPulseWaveIn(const QString& source, const TWaveDeviceFormat& format,
+                                               int bufferSize, int numBuffers) {
+    return std::make_unique<TPulseWaveIn>(source, format, bufferSize, numBuffers);
+}

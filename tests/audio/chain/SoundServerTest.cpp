@@ -1,0 +1,103 @@
+#include "ChainParts.h"
+#include "audio/chain/MMWaveIn.h"
+#include "audio/chain/MMWaveOut.h"
+#include "support/Gui.h"
+#include "support/PulseServer.h"
+#include "support/Tools.h"
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// The left channel of 16-bit stereo samples.
+std::vector<double> Left(const QByteArray& samples) {
+    std::vector<double> out(samples.size() / 4);
+    const auto* p = reinterpret_cast<const std::int16_t*>(samples.constData());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = p[2 * i];
+    return out;
+}
+
+// The highest normalised correlation of the pattern with any stretch of the signal.
+double BestCorrelation(const std::vector<double>& signal, const std::vector<double>& pattern) {
+    double patternEnergy = 0;
+    for (double v : pattern)
+        patternEnergy += v * v;
+    double best = 0;
+    for (std::size_t lag = 0; lag + pattern.size() <= signal.size(); ++lag) {
+        double dot = 0, energy = 0;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            dot += signal[lag + i] * pattern[i];
+            energy += signal[lag + i] * signal[lag + i];
+        }
+        if (energy > 0)
+            best = std::max(best, dot / std::sqrt(energy * patternEnergy));
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(SoundServer, ASweepPlayedIsHeardOnTheSinksMonitor) {
+    if (!HaveTool("pulseaudio"))
+        GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps.sh installs it)";
+    if (!HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    TPulseServer server;
+    if (!server.Running())
+        GTEST_SKIP() << "a private sound server could not start: " << server.Error().toStdString();
+    SetWaveBackend(TWaveBackend::Auto);
+    ASSERT_EQ(CurrentWaveBackend(), TWaveBackend::Pulse);
+
+    const std::vector<TWaveDeviceInfo> outputs = WaveOutDevices(), inputs = WaveInDevices();
+    int sink = -1;
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (outputs[i].Name == TPulseServer::SinkName())
+            sink = int(i);
+    ASSERT_GE(sink, 0);
+    bool monitorListed = false;
+    for (const TWaveDeviceInfo& i : inputs)
+        monitorListed = monitorListed || (i.Monitor && i.Name == TPulseServer::SinkName() + ".monitor");
+    EXPECT_TRUE(monitorListed);
+
+    QTemporaryDir dir;
+    const QString sweep = dir.filePath("sweep.wav");
+    ASSERT_EQ(RunTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", sweep, "synth", "1.5", "sine",
+                              "300-3000", "vol", "0.5"})
+                  .ExitCode,
+              0);
+    TMMWaveFile source;
+    source.Wave()->SetFileName(sweep);
+    TMMWaveOut player;
+    player.SetInput(&source);
+    player.DeviceID = sink;
+    player.SetBufferSize(8192);
+    player.SetNumBuffers(20);
+    TMMDSWaveIn capture; // the default sink's monitor
+    TCollector heard;
+    heard.SetInput(&capture);
+    QStringList log;
+    player.OnStop = [&](QObject*) { log << "played"; };
+    capture.OnStop = [&](QObject*) { log << "captured"; };
+
+    capture.Start();
+    EXPECT_EQ(capture.ProductName(), "Monitor of " + outputs[sink].ProductName);
+    player.Start();
+    EXPECT_EQ(player.ProductName(), outputs[sink].ProductName);
+    ASSERT_TRUE(WaitUntil([&] { return player.Position() > 300; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return log.contains("played"); }, 20000));
+    // A little more after the end, then the capture stops.
+    const std::int64_t atEnd = heard.Bytes;
+    ASSERT_TRUE(WaitUntil([&] { return heard.Bytes >= atEnd + 17640; }, 20000));
+    capture.Stop();
+    player.Close();
+    capture.Close();
+    EXPECT_EQ(log, (QStringList{"played", "captured"}));
+
+    const std::vector<double> played = Left(SoxRawSamples(sweep));
+    const std::vector<double> pattern(played.begin() + 22050, played.begin() + 22050 + 2048);
+    EXPECT_GT(BestCorrelation(Left(heard.Data()), pattern), 0.95);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A private sound server for a test: pulseaudio with one null sink, its socket in a
+// temporary folder, reached through PULSE_SERVER for the life of the object.
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class TPulseServer {
+public:
+    // Starts the server and waits (with a deadline) until it answers.
+    TPulseServer();
+    // Stops the server it started.
+    ~TPulseServer();
+    TPulseServer(const TPulseServer&) = delete;
+    TPulseServer& operator=(const TPulseServer&) = delete;
+
+    bool Running() const { return FRunning; }
+    // Why it did not come up.
+    QString Error() const { return FError; }
+    // The null sink, the server's default sink.
+    static QString SinkName() { return QStringLiteral("tarnwick_null"); }
+
+private:
+    QTemporaryDir FDir;
+    QProcess FProcess;
+    QByteArray FOldServer;
+    bool FRunning = false;
+    QString FError;
+};
