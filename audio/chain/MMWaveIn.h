@@ -4,13 +4,11 @@
 // that, on its default device, hears what the sound card plays (the default sink's
 // monitor) rather than the default recording source.
 
-#include "audio/chain/MMDevice.h"
-#include "audio/wave/MMWave.h"
-#include "platform/mmsystem/WaveDevice.h"
+#include "audio/chain/MMWaveDevice.h"
 
 #include <atomic>
 
-class TMMWaveIn : public TMMDeviceComponent {
+class TMMWaveIn : public TMMWaveDeviceComponent {
 public:
     explicit TMMWaveIn(QObject* owner = nullptr);
     ~TMMWaveIn() override;
@@ -23,39 +21,23 @@ public:
     void SetBitLength(int value);
     void SetMode(TMMMode value);
 
-    // Stored as set; at least 2 are used.
-    int NumBuffers() const { return FNumBuffers; }
-    void SetNumBuffers(int value);
-    // The device's number in the list of inputs, -1 for the default one; taken at Open.
-    int DeviceID = -1;
-
-    // The product name of the open device, else of the chosen one.
-    QString ProductName() const;
     // What has been recorded since the start, in TimeFormat units.
-    std::int64_t Position() const;
-    TMMTimeFormats TimeFormat = tfMillisecond;
-    // The open device (null while closed).
-    TWaveInDevice* Device() const { return FDevice.get(); }
+    std::int64_t Position() const { return ToTimeFormat(FRecorded); }
+    TWaveInDevice* Device() const { return static_cast<TWaveInDevice*>(WaveDevice()); }
 
-    void Open() override;
-    void Close() override;
     void Start() override;
-    void Pause() override;
-    void Restart() override;
 
 protected:
+    std::unique_ptr<TWaveDevice> OpenDevice(const TWaveDeviceFormat& format, int bufferSize,
+                                            int numBuffers) override;
+    std::vector<TWaveDeviceInfo> Devices() const override { return WaveInDevices(); }
     void Run() override;
-    void Interrupt() override;
-    void ThreadStopped() override;
     bool FDefaultMonitor = false;
 
 private:
     void SetFormat(int rate, int bits, int channels);
 
-    int FNumBuffers = 10;
-    bool FPaused = false;
     std::atomic<std::int64_t> FRecorded{0};
-    std::unique_ptr<TWaveInDevice> FDevice;
 };
 
 class TMMDSWaveIn : public TMMWaveIn {

@@ -3,117 +3,32 @@
 #include <deque>
 #include <vector>
 
-TWaveDeviceFormat DeviceFormat(const TWaveFormatEx* format) {
-    if (!format || format->wFormatTag != WAVE_FORMAT_PCM ||
-        (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) || format->nChannels < 1 ||
-        format->nSamplesPerSec < 1)
-        throw EMMError("The sound device needs PCM of 8 or 16 bits");
-    TWaveDeviceFormat f;
-    f.SampleRate = int(format->nSamplesPerSec);
-    f.Channels = format->nChannels;
-    f.BitsPerSample = format->wBitsPerSample;
-    return f;
-}
-
-std::int64_t BytesToTimeFormat(std::int64_t bytes, const TWaveFormatEx* format, TMMTimeFormats timeFormat) {
-    if (!format || timeFormat == tfByte)
-        return bytes;
-    if (timeFormat == tfSample)
-        return bytes / std::max<std::int64_t>(1, format->nBlockAlign);
-    return bytes * 1000 / std::max<std::int64_t>(1, format->nAvgBytesPerSec);
-}
-
-QString DeviceProductName(const std::vector<TWaveDeviceInfo>& list, int deviceId) {
-    if (deviceId < 0)
-        return list.empty() ? QString() : list.front().ProductName;
-    return deviceId < int(list.size()) ? list[deviceId].ProductName : QString();
-}
-
-TMMWaveOut::TMMWaveOut(QObject* owner) : TMMDeviceComponent(owner) {}
+TMMWaveOut::TMMWaveOut(QObject* owner) : TMMWaveDeviceComponent(owner) {}
 
 TMMWaveOut::~TMMWaveOut() {
     Shutdown();
 }
 
-void TMMWaveOut::SetNumBuffers(int value) {
-    if (value == FNumBuffers)
-        return;
-    Stop();
-    FNumBuffers = value;
-}
-
-QString TMMWaveOut::ProductName() const {
-    if (FDevice)
-        return FDevice->ProductName();
-    return DeviceProductName(WaveOutDevices(), DeviceID);
+std::unique_ptr<TWaveDevice> TMMWaveOut::OpenDevice(const TWaveDeviceFormat& format, int bufferSize,
+                                                    int numBuffers) {
+    return OpenWaveOutDevice(DeviceID, format, bufferSize, numBuffers);
 }
 
 std::int64_t TMMWaveOut::Position() const {
-    if (!FDevice || !Started())
+    if (!Device() || !Started())
         return 0;
-    return BytesToTimeFormat(FDevice->Played(), GetPWaveFormat(), TimeFormat);
-}
-
-void TMMWaveOut::Open() {
-    if (Opened())
-        return;
-    const TWaveDeviceFormat format = DeviceFormat(GetPWaveFormat());
-    TMMDeviceComponent::Open();
-    try {
-        FDevice = OpenWaveOutDevice(DeviceID, format, SafeBufferSize(), std::max(2, FNumBuffers));
-    } catch (const EWaveDeviceError& e) {
-        TMMCustomSoundComponent::Close();
-        throw EMMError(e.what());
-    }
-    FPaused = false;
-}
-
-void TMMWaveOut::Close() {
-    if (!Opened())
-        return;
-    Stop();
-    FDevice.reset();
-    TMMDeviceComponent::Close();
-}
-
-void TMMWaveOut::Pause() {
-    if (!Started() || FPaused)
-        return;
-    FDevice->Pause();
-    FPaused = true;
-    TMMDeviceComponent::Pause();
-}
-
-void TMMWaveOut::Restart() {
-    if (!FPaused)
-        return;
-    FDevice->Restart();
-    FPaused = false;
-    TMMDeviceComponent::Restart();
+    return ToTimeFormat(Device()->Played());
 }
 
 void TMMWaveOut::Reset() {
     Stop();
-    TMMDeviceComponent::Reset();
-}
-
-void TMMWaveOut::Interrupt() {
-    if (FDevice)
-        FDevice->Interrupt();
-}
-
-void TMMWaveOut::ThreadStopped() {
-    if (!FDevice)
-        return;
-    FDevice->Flush();
-    if (FPaused)
-        FDevice->Restart();
-    FPaused = false;
+    TMMWaveDeviceComponent::Reset();
 }
 
 void TMMWaveOut::Run() {
+    TWaveOutDevice* device = Device();
     const int size = SafeBufferSize();
-    const int count = std::max(2, FNumBuffers);
+    const int count = UsedNumBuffers();
     const int align = std::max<int>(1, GetPWaveFormat()->nBlockAlign);
     std::vector<std::vector<char>> buffers(count, std::vector<char>(size));
     std::vector<TMMWaveHdr> headers(count);
@@ -121,7 +36,7 @@ void TMMWaveOut::Run() {
     std::deque<std::pair<int, std::int64_t>> queued;
     auto playedOut = [&] {
         const auto [index, end] = queued.front();
-        if (!FDevice->WaitPlayed(end))
+        if (!device->WaitPlayed(end))
             return false;
         queued.pop_front();
         Push(headers[index]);
@@ -148,7 +63,7 @@ void TMMWaveOut::Run() {
         header.dwBytesRecorded -= header.dwBytesRecorded % align;
         if (header.dwBytesRecorded == 0)
             continue;
-        if (!FDevice->Write(header.lpData, header.dwBytesRecorded))
+        if (!device->Write(header.lpData, header.dwBytesRecorded))
             return;
         written += header.dwBytesRecorded;
         queued.emplace_back(next, written);
@@ -156,7 +71,7 @@ void TMMWaveOut::Run() {
     }
     if (Terminated())
         return;
-    FDevice->EndOfData();
+    device->EndOfData();
     while (!queued.empty())
         if (!playedOut())
             return;

@@ -61,9 +61,7 @@ bool TNullClock::WaitBytes(std::int64_t bytes, std::unique_lock<std::mutex>& loc
 // --- Output -----------------------------------------------------------------------------
 
 TNullWaveOut::TNullWaveOut(const TWaveDeviceFormat& format, int bufferSize, int numBuffers)
-    : FClock(format), FCapacity(std::int64_t(std::max(1, bufferSize)) * std::max(1, numBuffers)) {
-    FClock.Mark(0);
-}
+    : TNullDevice(format), FCapacity(std::int64_t(std::max(1, bufferSize)) * std::max(1, numBuffers)) {}
 
 std::int64_t TNullWaveOut::PlayedLocked() const {
     return std::min(FWritten, FClock.Bytes());
@@ -73,12 +71,11 @@ bool TNullWaveOut::Write(const void*, std::size_t bytes) {
     std::unique_lock lock(FMutex);
     // Room for the bytes: what was queued before them has played far enough.
     const std::int64_t need = std::min(FWritten, FWritten + std::int64_t(bytes) - FCapacity);
-    if (need > 0 && !FClock.WaitBytes(need, lock, FCv, FInterrupted))
+    if ((need > 0 && !Wait(need, lock)) || FInterrupted)
         return false;
-    if (FInterrupted)
-        return false;
-    // A device that ran dry does not bank the idle time: it plays the new bytes from now.
-    if (!FClock.Paused() && FClock.Bytes() >= FWritten)
+    // A device that ran dry does not bank the idle time: it plays the new bytes from now
+    // (or, paused, from where it stands).
+    if (FClock.Bytes() >= FWritten)
         FClock.Mark(FWritten);
     FWritten += std::int64_t(bytes);
     FTotal += std::int64_t(bytes);
@@ -93,35 +90,14 @@ std::int64_t TNullWaveOut::Played() {
 
 bool TNullWaveOut::WaitPlayed(std::int64_t bytes) {
     std::unique_lock lock(FMutex);
-    return FClock.WaitBytes(std::min(bytes, FWritten), lock, FCv, FInterrupted);
-}
-
-void TNullWaveOut::Pause() {
-    std::lock_guard lock(FMutex);
-    if (FClock.Bytes() >= FWritten) // dry: the clock holds where the data ended
-        FClock.Mark(FWritten);
-    FClock.Pause();
-}
-
-void TNullWaveOut::Restart() {
-    {
-        std::lock_guard lock(FMutex);
-        FClock.Restart();
-    }
-    FCv.notify_all();
+    return Wait(std::min(bytes, FWritten), lock);
 }
 
 void TNullWaveOut::Flush() {
-    std::lock_guard lock(FMutex);
-    FWritten = 0;
-    FInterrupted = false;
-    FClock.Mark(0);
-}
-
-void TNullWaveOut::Interrupt() {
     {
         std::lock_guard lock(FMutex);
-        FInterrupted = true;
+        FWritten = 0;
+        Rewind(false);
     }
     FCv.notify_all();
 }
@@ -138,48 +114,22 @@ std::int64_t TNullWaveOut::MostQueued() const {
 
 // --- Input ------------------------------------------------------------------------------
 
-TNullWaveIn::TNullWaveIn(const TWaveDeviceFormat& format) : FFormat(format), FClock(format) {
-    FClock.Mark(0);
+TNullWaveIn::TNullWaveIn(const TWaveDeviceFormat& format)
+    : TNullDevice(format), FSilence(format.BitsPerSample == 8 ? 0x80 : 0) {
     FClock.Pause();
 }
 
 bool TNullWaveIn::Read(void* data, std::size_t bytes) {
     std::unique_lock lock(FMutex);
-    if (!FClock.WaitBytes(FRead + std::int64_t(bytes), lock, FCv, FInterrupted))
+    if (!Wait(FRead + std::int64_t(bytes), lock))
         return false;
     FRead += std::int64_t(bytes);
-    std::memset(data, FFormat.BitsPerSample == 8 ? 0x80 : 0, bytes);
+    std::memset(data, FSilence, bytes);
     return true;
-}
-
-void TNullWaveIn::Pause() {
-    std::lock_guard lock(FMutex);
-    FClock.Pause();
-}
-
-void TNullWaveIn::Restart() {
-    {
-        std::lock_guard lock(FMutex);
-        FClock.Restart();
-    }
-    FCv.notify_all();
 }
 
 void TNullWaveIn::Flush() {
     std::lock_guard lock(FMutex);
     FRead = 0;
-    FInterrupted = false;
-    const bool paused = FClock.Paused();
-    FClock.Restart();
-    FClock.Mark(0);
-    if (paused)
-        FClock.Pause();
-}
-
-void TNullWaveIn::Interrupt() {
-    {
-        std::lock_guard lock(FMutex);
-        FInterrupted = true;
-    }
-    FCv.notify_all();
+    Rewind(true);
 }

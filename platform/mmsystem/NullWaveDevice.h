@@ -28,7 +28,49 @@ private:
     bool FPaused = false;
 };
 
-class TNullWaveOut : public TWaveOutDevice {
+// What the null output and input share: the clock, and waits that an Interrupt ends.
+template <class TInterface> class TNullDevice : public TInterface {
+public:
+    explicit TNullDevice(const TWaveDeviceFormat& format) : FClock(format) { FClock.Mark(0); }
+    void Pause() override {
+        std::lock_guard lock(FMutex);
+        FClock.Pause();
+    }
+    void Restart() override {
+        {
+            std::lock_guard lock(FMutex);
+            FClock.Restart();
+        }
+        FCv.notify_all();
+    }
+    void Interrupt() override {
+        {
+            std::lock_guard lock(FMutex);
+            FInterrupted = true;
+        }
+        FCv.notify_all();
+    }
+
+protected:
+    bool Wait(std::int64_t bytes, std::unique_lock<std::mutex>& lock) {
+        return FClock.WaitBytes(bytes, lock, FCv, FInterrupted);
+    }
+    // Back to 0 and to the resting state (the lock held).
+    void Rewind(bool paused) {
+        FInterrupted = false;
+        FClock.Restart();
+        FClock.Mark(0);
+        if (paused)
+            FClock.Pause();
+    }
+
+    mutable std::mutex FMutex;
+    std::condition_variable FCv;
+    TNullClock FClock;
+    bool FInterrupted = false;
+};
+
+class TNullWaveOut : public TNullDevice<TWaveOutDevice> {
 public:
     TNullWaveOut(const TWaveDeviceFormat& format, int bufferSize, int numBuffers);
     QString ProductName() const override { return QStringLiteral("Null Output"); }
@@ -36,10 +78,7 @@ public:
     std::int64_t Played() override;
     bool WaitPlayed(std::int64_t bytes) override;
     void EndOfData() override {}
-    void Pause() override;
-    void Restart() override;
     void Flush() override;
-    void Interrupt() override;
 
     // What was written since the device was opened, and the most that was queued at once.
     std::int64_t Written() const;
@@ -48,31 +87,20 @@ public:
 private:
     std::int64_t PlayedLocked() const;
 
-    mutable std::mutex FMutex;
-    std::condition_variable FCv;
-    TNullClock FClock;
     const std::int64_t FCapacity;
     std::int64_t FWritten = 0; // since the last Flush
     std::int64_t FTotal = 0;
     std::int64_t FMostQueued = 0;
-    bool FInterrupted = false;
 };
 
-class TNullWaveIn : public TWaveInDevice {
+class TNullWaveIn : public TNullDevice<TWaveInDevice> {
 public:
     explicit TNullWaveIn(const TWaveDeviceFormat& format);
     QString ProductName() const override { return QStringLiteral("Null Input"); }
     bool Read(void* data, std::size_t bytes) override;
-    void Pause() override;
-    void Restart() override;
     void Flush() override;
-    void Interrupt() override;
 
 private:
-    std::mutex FMutex;
-    std::condition_variable FCv;
-    TWaveDeviceFormat FFormat;
-    TNullClock FClock;
+    std::uint8_t FSilence;
     std::int64_t FRead = 0;
-    bool FInterrupted = false;
 };

@@ -223,12 +223,36 @@ private:
     QString FProductName;
 };
 
-class TPulseWaveOut : public TWaveOutDevice {
+// What the sound server's output and input share: their stream, and how it pauses,
+// restarts and leaves its waits.
+template <class TInterface> class TPulseDevice : public TInterface {
+public:
+    TPulseDevice(const QString& device, const TWaveDeviceFormat& format, bool playback, int bufferSize,
+                 int numBuffers)
+        : FStream(device, format, playback, bufferSize, numBuffers) {}
+    QString ProductName() const override { return FStream.ProductName(); }
+    void Pause() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Cork(true);
+    }
+    void Restart() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Cork(false);
+    }
+    void Interrupt() override {
+        TLoopLock lock(FStream.Loop());
+        FStream.Interrupt();
+    }
+
+protected:
+    TPulseStream FStream;
+};
+
+class TPulseWaveOut : public TPulseDevice<TWaveOutDevice> {
 public:
     TPulseWaveOut(const QString& sink, const TWaveDeviceFormat& format, int bufferSize, int numBuffers)
-        : FStream(sink, format, true, bufferSize, numBuffers), FBytesPerSecond(format.BytesPerSecond()) {}
-
-    QString ProductName() const override { return FStream.ProductName(); }
+        : TPulseDevice(sink, format, true, bufferSize, numBuffers), FBytesPerSecond(format.BytesPerSecond()) {
+    }
 
     bool Write(const void* data, std::size_t bytes) override {
         TLoopLock lock(FStream.Loop());
@@ -291,25 +315,14 @@ public:
             pa_operation_unref(op);
     }
 
-    void Pause() override {
-        TLoopLock lock(FStream.Loop());
-        FStream.Cork(true);
-    }
-    void Restart() override {
-        TLoopLock lock(FStream.Loop());
-        FStream.Cork(false);
-    }
     void Flush() override {
         TLoopLock lock(FStream.Loop());
         FStream.Disconnect();
         FWritten = 0;
         FDrained = false;
         FStream.Interrupted = false;
+        FStream.Paused = false;
         FStream.Connect();
-    }
-    void Interrupt() override {
-        TLoopLock lock(FStream.Loop());
-        FStream.Interrupt();
     }
 
 private:
@@ -323,19 +336,16 @@ private:
         return std::clamp<std::int64_t>(bytes, 0, FWritten.load());
     }
 
-    TPulseStream FStream;
     std::int64_t FBytesPerSecond;
     std::atomic<std::int64_t> FWritten{0};
     std::atomic<bool> FDrained{false};
 };
 
-class TPulseWaveIn : public TWaveInDevice {
+class TPulseWaveIn : public TPulseDevice<TWaveInDevice> {
 public:
     TPulseWaveIn(const QString& source, const TWaveDeviceFormat& format, int bufferSize, int numBuffers)
-        : FStream(source, format, false, bufferSize, numBuffers),
+        : TPulseDevice(source, format, false, bufferSize, numBuffers),
           FSilence(format.BitsPerSample == 8 ? 0x80 : 0) {}
-
-    QString ProductName() const override { return FStream.ProductName(); }
 
     bool Read(void* data, std::size_t bytes) override {
         TLoopLock lock(FStream.Loop());
@@ -368,24 +378,13 @@ public:
         return true;
     }
 
-    void Pause() override {
-        TLoopLock lock(FStream.Loop());
-        FStream.Cork(true);
-    }
-    void Restart() override {
-        TLoopLock lock(FStream.Loop());
-        FStream.Cork(false);
-    }
     void Flush() override {
         TLoopLock lock(FStream.Loop());
         DropFragment();
         FStream.Disconnect();
         FStream.Interrupted = false;
+        FStream.Paused = true;
         FStream.Connect();
-    }
-    void Interrupt() override {
-        TLoopLock lock(FStream.Loop());
-        FStream.Interrupt();
     }
 
 private:
@@ -396,21 +395,43 @@ private:
         FFragmentSize = FFragmentRead = 0;
     }
 
-    TPulseStream FStream;
     std::uint8_t FSilence;
     const void* FFragment = nullptr;
     std::size_t FFragmentSize = 0;
     std::size_t FFragmentRead = 0;
 };
 
-template <class TInfo> TWaveDeviceInfo Info(const TInfo* i, bool monitor) {
-    return {QString::fromUtf8(i->name), QString::fromUtf8(i->description), monitor};
+TWaveDeviceInfo Info(const pa_sink_info* i) {
+    return {QString::fromUtf8(i->name), QString::fromUtf8(i->description), false};
 }
 
-struct TListing {
-    std::vector<TWaveDeviceInfo>* List;
-    pa_threaded_mainloop* Loop;
-};
+TWaveDeviceInfo Info(const pa_source_info* i) {
+    return {QString::fromUtf8(i->name), QString::fromUtf8(i->description),
+            i->monitor_of_sink != PA_INVALID_INDEX};
+}
+
+// The sinks or the sources of the server, through the matching listing call.
+template <class TInfo>
+std::vector<TWaveDeviceInfo>
+List(pa_operation* (*query)(pa_context*, void (*)(pa_context*, const TInfo*, int, void*), void*)) {
+    struct TListing {
+        std::vector<TWaveDeviceInfo> List;
+        pa_threaded_mainloop* Loop;
+    };
+    TPulseContext context;
+    TLoopLock lock(context.Loop());
+    TListing listing{{}, context.Loop()};
+    context.Finish(query(
+        context.Context(),
+        [](pa_context*, const TInfo* i, int eol, void* data) {
+            auto* l = static_cast<TListing*>(data);
+            if (eol == 0 && i)
+                l->List.push_back(Info(i));
+            SignalLoop(l->Loop);
+        },
+        &listing));
+    return listing.List;
+}
 
 } // namespace
 
@@ -424,37 +445,11 @@ bool PulseServerAvailable() {
 }
 
 std::vector<TWaveDeviceInfo> PulseSinks() {
-    std::vector<TWaveDeviceInfo> list;
-    TPulseContext context;
-    TLoopLock lock(context.Loop());
-    TListing listing{&list, context.Loop()};
-    context.Finish(pa_context_get_sink_info_list(
-        context.Context(),
-        [](pa_context*, const pa_sink_info* i, int eol, void* data) {
-            auto* l = static_cast<TListing*>(data);
-            if (eol == 0 && i)
-                l->List->push_back(Info(i, false));
-            SignalLoop(l->Loop);
-        },
-        &listing));
-    return list;
+    return List(pa_context_get_sink_info_list);
 }
 
 std::vector<TWaveDeviceInfo> PulseSources() {
-    std::vector<TWaveDeviceInfo> list;
-    TPulseContext context;
-    TLoopLock lock(context.Loop());
-    TListing listing{&list, context.Loop()};
-    context.Finish(pa_context_get_source_info_list(
-        context.Context(),
-        [](pa_context*, const pa_source_info* i, int eol, void* data) {
-            auto* l = static_cast<TListing*>(data);
-            if (eol == 0 && i)
-                l->List->push_back(Info(i, i->monitor_of_sink != PA_INVALID_INDEX));
-            SignalLoop(l->Loop);
-        },
-        &listing));
-    return list;
+    return List(pa_context_get_source_info_list);
 }
 
 std::unique_ptr<TWaveOutDevice> OpenPulseWaveOut(const QString& sink, const TWaveDeviceFormat& format,

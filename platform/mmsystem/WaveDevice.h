@@ -41,7 +41,8 @@ public:
     // Holds the device's clock (and what it plays or hears) until Restart.
     virtual void Pause() = 0;
     virtual void Restart() = 0;
-    // Drops whatever is queued; the byte count starts again at 0.
+    // Drops whatever is queued and returns to the resting state: the byte count starts
+    // again at 0, an output plays (not paused), an input hears nothing until Restart.
     virtual void Flush() = 0;
     // Makes blocking calls return false at once (from another thread).
     virtual void Interrupt() = 0;

@@ -1,0 +1,50 @@
+#pragma once
+// What the wave output and the wave input share: a sound device opened with the chain in
+// the component's PCM format, NumBuffers buffers of BufferSize bytes, a device number
+// and its product name, pause and restart, and positions in a time format.
+
+#include "audio/chain/MMDevice.h"
+#include "audio/wave/MMWave.h"
+#include "platform/mmsystem/WaveDevice.h"
+
+class TMMWaveDeviceComponent : public TMMDeviceComponent {
+public:
+    using TMMDeviceComponent::TMMDeviceComponent;
+
+    // Stored as set; at least 2 are used.
+    int NumBuffers() const { return FNumBuffers; }
+    void SetNumBuffers(int value);
+    // The device's number in the list of devices, -1 for the default one; taken at Open.
+    int DeviceID = -1;
+    TMMTimeFormats TimeFormat = tfMillisecond;
+
+    // The product name of the open device, else of the chosen one.
+    QString ProductName() const;
+    bool Paused() const { return FPaused; }
+
+    void Open() override;
+    void Close() override;
+    void Pause() override;
+    void Restart() override;
+
+protected:
+    virtual std::unique_ptr<TWaveDevice> OpenDevice(const TWaveDeviceFormat& format, int bufferSize,
+                                                    int numBuffers) = 0;
+    virtual std::vector<TWaveDeviceInfo> Devices() const = 0;
+    // The open device (null while closed).
+    TWaveDevice* WaveDevice() const { return FDevice.get(); }
+    int UsedNumBuffers() const { return std::max(2, FNumBuffers); }
+    // Bytes of the component's format in TimeFormat units.
+    std::int64_t ToTimeFormat(std::int64_t bytes) const;
+    void Interrupt() override;
+    // The thread has ended: the device drops what it holds and is no longer paused.
+    void ThreadStopped() override;
+
+private:
+    std::unique_ptr<TWaveDevice> FDevice;
+    int FNumBuffers = 10;
+    bool FPaused = false;
+};
+
+// The format a sound device is opened with: PCM of 8 or 16 bits, else an EMMError.
+TWaveDeviceFormat DeviceFormat(const TWaveFormatEx* format);
