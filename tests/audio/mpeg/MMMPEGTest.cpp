@@ -208,6 +208,21 @@ TEST(MMMPEGFile, SeeksByFrameAndTellsThePosition) {
     EXPECT_TRUE(file.Mpeg()->IsDone());
     file.Close();
     EXPECT_EQ(ErrorText([&] { file.SetPosition(-5); }), "") << "a negative frame is frame 0";
+
+    // Another component takes over the file, its settings and its position.
+    file.SetPosition(7);
+    file.SetChannelMode(cmDownMix);
+    file.SetTrailingHeader(128);
+    TMMMPEGFile copy;
+    copy.Assign(&file);
+    EXPECT_EQ(copy.FileName(), f.Path);
+    EXPECT_EQ(copy.GetPosition(), 7);
+    EXPECT_EQ(copy.ChannelMode(), cmDownMix);
+    EXPECT_EQ(copy.TrailingHeader(), 128);
+    EXPECT_EQ(copy.GetPWaveFormat()->nChannels, 1);
+    copy.Assign(nullptr);
+    EXPECT_TRUE(copy.Mpeg()->IsEmpty());
+    EXPECT_EQ(copy.FileName(), "");
 }
 
 TEST(MMMPEGFile, ChannelModesLoopsAndSilence) {
