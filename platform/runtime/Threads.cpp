@@ -74,12 +74,15 @@ void RunInGuiThread(const std::function<void()>& fn) {
     call.fn = fn;
     call.origin = tCurrentThread;
     {
+        // Posted under the lock, so that the GUI thread, which serves the call under it,
+        // sees the posted wake-up as made before (Qt's own hand-over is invisible to
+        // ThreadSanitizer).
         std::lock_guard lock(gMutex);
         gQueue.push_back(&call);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { ServePendingCalls(); }, Qt::QueuedConnection);
     }
     gCv.notify_all();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { ServePendingCalls(); }, Qt::QueuedConnection);
     std::unique_lock lock(gMutex);
     gCv.wait(lock, [&] { return call.done; });
     if (call.error)
@@ -123,14 +126,15 @@ void TThread::Run() {
         std::lock_guard lock(gMutex);
         FFinished = true;
         // Without an application object there is no GUI thread to run the end handler in.
-        if (app)
+        // The GUI thread is only woken; what it runs is handed over under our own lock,
+        // and so is the wake-up itself (Qt's own hand-over is invisible to ThreadSanitizer).
+        if (app) {
             gEnded.push_back(FSelf);
+            QMetaObject::invokeMethod(
+                app, [] { RunEndHandlers(); }, Qt::QueuedConnection);
+        }
     }
     gCv.notify_all();
-    // The GUI thread is only woken; what it runs is handed over under our own lock.
-    if (app)
-        QMetaObject::invokeMethod(
-            app, [] { RunEndHandlers(); }, Qt::QueuedConnection);
 }
 
 void TThread::RunEndHandlers() {
