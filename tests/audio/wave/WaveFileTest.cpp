@@ -220,6 +220,21 @@ TEST(WaveFile, SourcesDeliverSilenceWhenIdleAndOnceForACutFile) {
     EXPECT_EQ(source.Wave()->ReadData(buffer.data(), 64), -1);
     EXPECT_EQ(source.Wave()->GetPosition(), source.Wave()->PlayLength());
     source.Close();
+
+    // A closing buffer shorter than 4 bytes is filled only as far as it reaches.
+    source.Open();
+    source.Start();
+    std::fill(buffer.begin(), buffer.end(), 'x');
+    std::int64_t total = 0;
+    while ((n = source.Wave()->ReadData(buffer.data(), 1)) >= 0) {
+        total += n;
+        last = n;
+    }
+    EXPECT_EQ(total, 1000 + 1);
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(buffer[0], char(0x80));
+    EXPECT_EQ(buffer[1], 'x');
+    source.Close();
 }
 
 TEST(WaveFile, FileNamesAndProperties) {
