@@ -29,6 +29,7 @@ void TMMDeviceComponent::Shutdown() {
         FThread->WaitFor();
         FThread.reset();
     }
+    FRetired.reset();
 }
 
 bool TMMDeviceComponent::Terminated() const {
@@ -66,14 +67,19 @@ void TMMDeviceComponent::Start() {
         Open();
     if (FThread) {
         FThread->Stop();
-        FThread.reset();
+        // A start from the end handler of the last run (OnStop) runs inside that thread
+        // object's own end call: it is freed at the next start or with the component.
+        FRetired = std::move(FThread);
     }
     FLastError.clear();
     TMMCustomSoundComponent::Start();
     FEndHandled = false;
     FThread = std::make_unique<TThreadImpl>(this);
     FThread->SetPriority(Priority);
-    FThread->OnTerminate = [this](TThread*) { ThreadEnded(); };
+    FThread->OnTerminate = [this](TThread* thread) {
+        if (thread == FThread.get()) // not the late end call of a retired run
+            ThreadEnded();
+    };
     FThread->Start();
     if (OnStart)
         OnStart(this);

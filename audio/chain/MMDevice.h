@@ -50,6 +50,7 @@ private:
     void ThreadEnded();
 
     std::unique_ptr<TMMDSPThread> FThread;
+    std::unique_ptr<TMMDSPThread> FRetired; // the last run's finished thread
     bool FEndHandled = true;
     QString FLastError;
 };

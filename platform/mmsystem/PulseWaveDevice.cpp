@@ -290,6 +290,8 @@ public:
                 TLoopLock lock(FStream.Loop());
                 if (FStream.Interrupted)
                     return false;
+                if (pa_stream_get_state(FStream.Stream()) != PA_STREAM_READY)
+                    throw EWaveDeviceError("The sound device failed");
                 played = PlayedLocked();
                 paused = FStream.Paused;
                 if (played >= std::min(bytes, FWritten.load()))

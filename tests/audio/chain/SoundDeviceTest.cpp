@@ -137,7 +137,7 @@ TEST(WaveOut, PauseHoldsAndRestartResumesThePosition) {
     EXPECT_EQ(meter.Bytes % 4096, 0);
 }
 
-TEST(WaveOut, StopsFromItsOwnHandlerAndReportsErrorsBeforeTheStop) {
+TEST(WaveOut, StopsAndStartsFromItsOwnHandlersAndReportsErrorsBeforeTheStop) {
     TNullDevices devices;
     {
         TCounter source;
@@ -168,6 +168,26 @@ TEST(WaveOut, StopsFromItsOwnHandlerAndReportsErrorsBeforeTheStop) {
         EXPECT_EQ(events.Log, (QStringList{"start", "error", "stop"}));
         EXPECT_EQ(out.LastError(), "source broke");
         EXPECT_TRUE(events.AllInGui);
+    }
+    {
+        // The player's way to the next track: OnStop starts the output again.
+        TCounter source;
+        source.Count = 3;
+        TMMWaveOut out;
+        out.SetInput(&source);
+        TEventLog events;
+        events.Watch(out);
+        out.OnStop = [&](QObject*) {
+            events.Log << "stop";
+            if (events.Log.count("stop") == 1) {
+                source.Loaded = 0;
+                out.Start();
+            }
+        };
+        out.Start();
+        ASSERT_TRUE(WaitUntil([&] { return events.Log.count("stop") == 2; }));
+        EXPECT_EQ(events.Log, (QStringList{"start", "stop", "start", "stop"}));
+        EXPECT_EQ(NullDevice(out)->Written(), 2 * 3 * 2048);
     }
     // Without a PCM format there is nothing to open.
     TMMWaveOut lonely;
