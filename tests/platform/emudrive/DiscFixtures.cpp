@@ -127,8 +127,16 @@ std::vector<TListedTrack> TocTracks(TEmulatedDrive& drive) {
 QString IsoVolumeId(const QString& binPath, std::int32_t first, int count, const QString& workDir) {
     const QByteArray bin = ReadAll(binPath);
     QByteArray iso;
-    for (int i = 0; i < count; ++i)
-        iso += bin.mid((first + i) * qint64(SectorSize) + 16, 2048);
+    for (int i = 0; i < count; ++i) {
+        const qint64 at = (first + i) * qint64(SectorSize);
+        if (at + SectorSize > bin.size() ||
+            CheckSector(reinterpret_cast<const std::uint8_t*>(bin.constData()) + at, first + i) !=
+                TSectorCheck::Valid) {
+            ADD_FAILURE() << "sector " << first + i << " is not a valid Mode 1 sector";
+            return {};
+        }
+        iso += bin.mid(at + 16, 2048);
+    }
     const QString isoPath = workDir + "/track.iso";
     QFile file(isoPath);
     file.open(QIODevice::WriteOnly);

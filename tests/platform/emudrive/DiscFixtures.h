@@ -42,7 +42,8 @@ std::vector<TListedTrack> CdInfoTracks(const QString& cuePath);
 // mode from the first sector of each data track (READ CD).
 std::vector<TListedTrack> TocTracks(TEmulatedDrive& drive);
 // The ISO 9660 volume id that `isoinfo -d` reads from the user data of a raw Mode 1 track
-// of a BIN (2,352-byte sectors from `first` on, `count` of them).
+// of a BIN (2,352-byte sectors from `first` on, `count` of them); every one of those sectors
+// must pass the reference checker, else the test fails and the id is empty.
 QString IsoVolumeId(const QString& binPath, std::int32_t first, int count, const QString& workDir);
 
 // A recordable disc with a first session of one data track of `sectors` blocks, written

@@ -235,12 +235,6 @@ TEST(EmulatedDriveWriting, SessionAtOnceBurnsAMixedDisc) {
         EXPECT_EQ("EMUDISC", IsoVolumeId(bin, 0, n, dir.path()));
         const QByteArray image = ReadAll(bin);
         EXPECT_TRUE(image.mid(qint64(n) * SectorSize, audio.size()) == audio) << "audio as sent";
-        for (int lba = 0; lba < n; ++lba)
-            ASSERT_EQ(TSectorCheck::Valid,
-                      CheckSector(reinterpret_cast<const std::uint8_t*>(image.constData()) +
-                                      qint64(lba) * SectorSize,
-                                  lba))
-                << lba;
         EXPECT_EQ(image.size() / SectorSize * 96, ReadAll(dir.filePath("sao.sub")).size());
 
         // The burned disc reads back as a pressed disc, and its disc file keeps it.
