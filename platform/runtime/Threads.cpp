@@ -28,10 +28,47 @@ std::deque<SyncCall*> gQueue;
 
 // Threads whose Execute has returned, in the order they ended, waiting for their end handlers.
 std::deque<std::weak_ptr<TThread*>> gEnded;
+// Calls posted to the GUI thread without waiting, in the order they were posted.
+std::deque<std::function<void()>> gPosted;
 
 thread_local const TThread* tCurrentThread = nullptr;
 // The threads whose synchronous calls the GUI thread is running right now (nested).
 std::vector<const TThread*> gServing;
+
+// The GUI thread's end of every hand-over from other threads. They only wake it, naming
+// its method, so that the event Qt queues carries nothing of theirs: what it then runs was
+// handed over under gMutex.
+class TGuiWaker : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void Wake() {
+        ServePendingCalls();
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::lock_guard lock(gMutex);
+                if (gPosted.empty())
+                    break;
+                fn = std::move(gPosted.front());
+                gPosted.pop_front();
+            }
+            fn();
+        }
+        TThread::RunEndHandlers();
+    }
+};
+
+void WakeGuiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    static TGuiWaker* const waker = [app] {
+        auto* w = new TGuiWaker;
+        w->moveToThread(app->thread());
+        return w;
+    }();
+    QMetaObject::invokeMethod(waker, "Wake", Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -65,6 +102,18 @@ void ServePendingCalls() {
     }
 }
 
+void PostToGuiThread(std::function<void()> fn) {
+    if (!QCoreApplication::instance()) {
+        fn();
+        return;
+    }
+    {
+        std::lock_guard lock(gMutex);
+        gPosted.push_back(std::move(fn));
+        WakeGuiThread();
+    }
+}
+
 void RunInGuiThread(const std::function<void()>& fn) {
     if (IsGuiThread()) {
         fn();
@@ -74,13 +123,11 @@ void RunInGuiThread(const std::function<void()>& fn) {
     call.fn = fn;
     call.origin = tCurrentThread;
     {
-        // Posted under the lock, so that the GUI thread, which serves the call under it,
-        // sees the posted wake-up as made before (Qt's own hand-over is invisible to
-        // ThreadSanitizer).
+        // Woken under the lock, so that the GUI thread, which serves the call under it,
+        // sees the wake-up as made before.
         std::lock_guard lock(gMutex);
         gQueue.push_back(&call);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { ServePendingCalls(); }, Qt::QueuedConnection);
+        WakeGuiThread();
     }
     gCv.notify_all();
     std::unique_lock lock(gMutex);
@@ -126,12 +173,9 @@ void TThread::Run() {
         std::lock_guard lock(gMutex);
         FFinished = true;
         // Without an application object there is no GUI thread to run the end handler in.
-        // The GUI thread is only woken; what it runs is handed over under our own lock,
-        // and so is the wake-up itself (Qt's own hand-over is invisible to ThreadSanitizer).
         if (app) {
             gEnded.push_back(FSelf);
-            QMetaObject::invokeMethod(
-                app, [] { RunEndHandlers(); }, Qt::QueuedConnection);
+            WakeGuiThread();
         }
     }
     gCv.notify_all();
@@ -218,3 +262,5 @@ void TThread::ApplyPriority() {
         pthread_setschedparam(handle, SCHED_OTHER, &param);
     }
 }
+
+#include "Threads.moc"

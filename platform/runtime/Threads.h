@@ -19,6 +19,10 @@ bool IsGuiThread();
 // is carried back to the caller.
 void RunInGuiThread(const std::function<void()>& fn);
 
+// Runs fn in the GUI thread later, without waiting, after the calls posted before it; at
+// once when no application object exists.
+void PostToGuiThread(std::function<void()> fn);
+
 // Runs, in the GUI thread, the synchronous calls that workers are waiting on.
 void ServePendingCalls();
 
@@ -47,6 +51,10 @@ public:
     // Terminate, then WaitFor.
     bool Stop();
 
+    // Runs, in the GUI thread, the end handlers of the threads that have ended since, in the
+    // order they ended (the runtime calls it when woken).
+    static void RunEndHandlers();
+
     void SetPriority(TThreadPriority p);
     TThreadPriority Priority() const { return FPriority; }
 
@@ -64,8 +72,6 @@ protected:
 private:
     void Run();
     void DoTerminate();
-    // Runs the end handlers of the threads that have ended, in the order they ended.
-    static void RunEndHandlers();
     void ApplyPriority();
 
     std::thread FThread;

@@ -1,5 +1,7 @@
 #include "platform/runtime/Title.h"
 
+#include "platform/runtime/Threads.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <mutex>
@@ -22,25 +24,21 @@ void SetApplicationTitle(const QString& title) {
             return;
         gTitle = title;
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return;
     // Shown asynchronously: a worker must not wait for the window system to set a title.
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            QString t = ApplicationTitle();
-            if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-                QGuiApplication::setApplicationDisplayName(t);
-            std::function<void(const QString&)> listener;
-            {
-                std::lock_guard lock(gMutex);
-                listener = gListener;
-            }
-            if (listener)
-                listener(t);
-        },
-        Qt::QueuedConnection);
+    PostToGuiThread([] {
+        QString t = ApplicationTitle();
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::setApplicationDisplayName(t);
+        std::function<void(const QString&)> listener;
+        {
+            std::lock_guard lock(gMutex);
+            listener = gListener;
+        }
+        if (listener)
+            listener(t);
+    });
 }
 
 void SetApplicationTitleListener(std::function<void(const QString&)> listener) {
