@@ -18,9 +18,10 @@ TPulseServer::TPulseServer() : FOldServer(qgetenv("PULSE_SERVER")) {
     FProcess.setProcessEnvironment(env);
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
     // -n: no default configuration; --system=false with a root user is still a private
-    // server; it never exits by itself while the test runs.
+    // server. It stays while the test has a connection open, and leaves by itself soon
+    // after the test is gone, even when the test died before it could stop it.
     FProcess.start("pulseaudio",
-                   {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--use-pid-file=false",
+                   {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=10", "--use-pid-file=false",
                     "--disallow-module-loading=false", "--log-target=stderr", "-L",
                     "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
                     "module-null-sink sink_name=" + SinkName() + " rate=44100 channels=2"});
