@@ -35,8 +35,12 @@ void TTAOCacheThread::Execute() {
             FStatus->FReadFailed = true;
         }
     }
-    // A track produced whole leaves the queue to the next one; its writer ends by itself.
-    Finish(!ok || Stopping());
+    // A track queued whole leaves the queue to the next one: its writer ends by itself, and
+    // stops the queue itself when it ends early. Whether that writer has already ended must
+    // not count here: stopping the shared queue after a clean track would leave every later
+    // track with nothing written, reported as a complete burn. A track cut short stops the
+    // queue, so that a writer waiting for the rest is let go.
+    Finish(!ok || FDone < FSectorsToWrite);
 }
 
 bool TTAOCacheThread::Prepare() {

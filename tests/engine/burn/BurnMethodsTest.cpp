@@ -24,6 +24,20 @@ constexpr std::uint8_t OpModeSelect = 0x55, OpWrite10 = 0x2A, OpWrite12 = 0xAA, 
                        OpSynchronizeCache = 0x35;
 constexpr int Sector = 2352;
 
+// The progress window, with a hook run in the GUI thread on each change it shows: a step
+// inside a worker's progress report, while that worker waits for it.
+class THookedStatus : public TStatusForm {
+public:
+    std::function<void()> OnChanged;
+
+protected:
+    void StatusChanged() override {
+        TStatusForm::StatusChanged();
+        if (OnChanged)
+            OnChanged();
+    }
+};
+
 class BurnMethods : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,10 +46,7 @@ protected:
         Dialog->FDiscType = "CD-DA or CD-ROM";
         Dialog->EjectCDCheckBox->setChecked(false);
     }
-    void TearDown() override {
-        Status.AllowClose();
-        Status.close();
-    }
+    void TearDown() override { Rig.EndBurn(Status); }
     // Shows the dialog, picks the method, clicks OK and waits for the burn's end.
     void Burn(int method = bmTAO) {
         Dialog->show();
@@ -69,7 +80,7 @@ protected:
     TScriptedDialogs Dialogs;
     TFakeSleeper Sleeper;
     TBurnRig Rig{"fast-atip"};
-    TStatusForm Status;
+    THookedStatus Status;
     QWidget Owner;
     std::unique_ptr<TDriveSelectorForm> Dialog;
     std::vector<TTrackImageData> Layout;
@@ -254,6 +265,35 @@ TEST_F(BurnMethods, TrackAtOnceClosesTheSessionOnlyAfterACleanRealBurn) {
         EXPECT_EQ(Disc().Status(), c.disc);
         EXPECT_EQ(Rig.Drive().Log().Entries().back().Opcode(), closing ? OpClose : OpSynchronizeCache);
     }
+}
+
+// A track's writer may end, its end handler run and all, before its producer is through:
+// the producer then still leaves the queue to the next track, and every track is written.
+TEST_F(BurnMethods, TrackAtOnceWritesEveryTrackWhenAWriterEndsBeforeItsProducer) {
+    Layout = {ImageTrack(Rig.Path("1.pcm"), "Audio", Sector, PatternBytes(50 * Sector, 1)),
+              ImageTrack(Rig.Path("2.pcm"), "Audio", Sector, PatternBytes(50 * Sector, 2)),
+              ImageTrack(Rig.Path("3.pcm"), "Audio", Sector, PatternBytes(50 * Sector, 3))};
+    Layout[1].ModeChanged = Layout[2].ModeChanged = 0;
+    // The first producer's report of its last packet waits until its writer has ended.
+    bool held = false;
+    Status.OnChanged = [&] {
+        if (held || Status.TrackBar() != 100)
+            return;
+        held = true;
+        EXPECT_TRUE(WaitUntil([&] { return Status.FWriterDone.load(); }));
+    };
+    Burn();
+    Status.OnChanged = nullptr;
+    EXPECT_TRUE(held);
+    EXPECT_EQ(Status.LogLines().last(), "Recording complete") << Status.LogText().toStdString();
+    ASSERT_EQ(Disc().Tracks().size(), 3u);
+    std::uint32_t blocks = 0;
+    for (const TLoggedCommand& w : Writes())
+        blocks += w.Blocks;
+    EXPECT_EQ(blocks, 150u);
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ(Main(Disc().Tracks()[std::size_t(t)].Start),
+                  ReadAll(Layout[std::size_t(t)].FileName).left(Sector));
 }
 
 // A layout whose sectors cannot be written in their mode's size is refused, whatever the
