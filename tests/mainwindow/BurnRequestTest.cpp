@@ -58,10 +58,7 @@ protected:
         if (!Settings.isEmpty())
             WriteAll(App.File("globalhex.gex"), "[GlobalHex]\n" + Settings);
     }
-    void TearDown() override {
-        Status.AllowClose();
-        Status.close();
-    }
+    void TearDown() override { Rig.EndBurn(Status); }
     Tmaster& Master() {
         if (!FMaster)
             FMaster = std::make_unique<Tmaster>();

@@ -1,8 +1,12 @@
 #include "support/BurnRig.h"
 
+#include "engine/burn/Cache.h"
 #include "engine/scsi/DriveScan.h"
+#include "engine/status/Status.h"
+#include "support/Gui.h"
 
 #include <QFile>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 TBurnRig::TBurnRig(const QString& profile) {
@@ -47,4 +51,24 @@ void TBurnRig::InsertBlankDisc() {
 
 int TBurnRig::OverlapViolations() const {
     return FBus ? FBus->OverlapViolations() : 0;
+}
+
+void TBurnRig::EndBurn(TStatusForm& Status) {
+    // The burn dialog's last end handler frees the queue.
+    if (PacketList && FDrive) {
+        FDrive->Faults().Clear();
+        Status.FCancelled = true;
+        // Released on every look: a command may be between taking its hang and waiting.
+        if (!WaitUntil(
+                [&] {
+                    FDrive->Faults().ReleaseHang();
+                    return PacketList == nullptr;
+                },
+                60000)) {
+            ADD_FAILURE() << "The burn did not end:\n" << Status.LogText().toStdString();
+            std::abort();
+        }
+    }
+    Status.AllowClose();
+    Status.close();
 }

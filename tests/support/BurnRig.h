@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class TStatusForm;
+
 class TBurnRig {
 public:
     // A blank 80-minute CD-R in a drive of the profile.
@@ -26,6 +28,11 @@ public:
     QString Path(const QString& name) const { return FDir.filePath(name); }
     // Commands that started while another was under way.
     int OverlapViolations() const;
+    // For a fixture's TearDown: a burn the test left running (its checks failed half-way)
+    // is cancelled, its held commands let go, and awaited, so that no worker outlives the
+    // windows and the recorder it uses; then the progress window closes. A burn that does
+    // not end fails the test at once instead of holding the program until its time limit.
+    void EndBurn(TStatusForm& Status);
 
 private:
     QTemporaryDir FDir;

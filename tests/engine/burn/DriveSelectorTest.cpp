@@ -56,8 +56,12 @@ protected:
         Dialog->show();
     }
     void TearDown() override {
-        Status.AllowClose();
-        Status.close();
+        if (Rig) {
+            Rig->EndBurn(Status);
+        } else {
+            Status.AllowClose();
+            Status.close();
+        }
     }
     TScriptedDialogs Dialogs;
     TFakeSleeper Sleeper;

@@ -76,10 +76,7 @@ protected:
         Dialog->EjectCDCheckBox->setChecked(false);
         Dialog->show();
     }
-    void TearDown() override {
-        Status.AllowClose();
-        Status.close();
-    }
+    void TearDown() override { Rig.EndBurn(Status); }
     std::int64_t Total() const {
         std::int64_t total = 0;
         for (const TTrackImageData& t : Layout)
@@ -275,14 +272,22 @@ TEST_F(SAOEndToEnd, AProducerWaitingOnAFullQueueIsLetGo) {
         Dialog->FTracks = Layout;
         Dialog->FTotalSectors = Total();
         Click(Dialog.get(), "OKButton");
-        ASSERT_TRUE(WaitUntil([&] { return PacketList && PacketList->Count() == PacketSlotCount; }))
+        // The writer held in its first write, and the queue full. A full queue alone does not
+        // say the writer got there: it may not have popped yet, and a release sent before the
+        // write waits would be lost.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return Rig.Drive().Faults().Hanging() && PacketList && PacketList->Count() == PacketSlotCount;
+            },
+            60000))
             << Status.LogText().toStdString();
         if (c.cancel) {
             Dialogs.Answer(mrYes);
             Click(&Status, "CancelBtn");
         }
         Rig.Drive().Faults().ReleaseHang();
-        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); })) << Status.LogText().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000))
+            << Status.LogText().toStdString();
         EXPECT_EQ(Status.LogLines().last(), c.outcome);
         EXPECT_EQ(Status.LogLines().contains("Thread2: Write Error @ Sector -123"), !c.cancel);
         EXPECT_EQ(Rig.Drive().Log().CountOf(OpWrite10), c.cancel ? 1 : 2);
