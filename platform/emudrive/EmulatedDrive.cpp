@@ -564,12 +564,11 @@ void TEmulatedDrive::ReadToc(TScsiCommand& c) {
         format = c.Cdb[9] >> 6;
     const bool msf = c.Cdb[1] & 0x02;
     const int number = c.Cdb[6];
-    TBytes r(4, 0);
 
     if (format == 4) {
         if (!d.Recordable())
             Fail(5, 0x24, 0x00);
-        r.resize(24, 0);
+        TBytes r(24, 0);
         r[4] = 0x80;
         r[6] = 0x80 | (d.Erasable() ? 0x40 : 0);
         PutMsf(&r[8], FProfile.AtipLeadIn.value_or(d.AtipLeadIn()));
@@ -579,6 +578,7 @@ void TEmulatedDrive::ReadToc(TScsiCommand& c) {
     }
     if (format > 2)
         Fail(5, 0x24, 0x00);
+    TBytes r(4, 0);
     if (d.Status() == TDiscStatus::Damaged)
         Fail(3, 0x57, 0x00);
     const auto& sessions = d.Sessions();
