@@ -4,6 +4,7 @@
 #include "engine/scsi/DriveScan.h"
 #include "engine/status/Status.h"
 #include "support/Gui.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QFile>
 #include <cstdlib>
@@ -71,4 +72,17 @@ void TBurnRig::EndBurn(TStatusForm& Status) {
     }
     Status.AllowClose();
     Status.close();
+}
+
+bool TBurnRig::CancelHeldBurn(TStatusForm& Status, TScriptedDialogs& Dialogs) {
+    if (!WaitUntil([&] { return FDrive->Faults().Hanging(); }))
+        return false;
+    Dialogs.Answer(mrYes);
+    Click(&Status, "CancelBtn");
+    FDrive->Faults().ReleaseHang();
+    return true;
+}
+
+bool BurnEnded(const TStatusForm& Status) {
+    return WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000);
 }

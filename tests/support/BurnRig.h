@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class TScriptedDialogs;
 class TStatusForm;
 
 class TBurnRig {
@@ -33,6 +34,9 @@ public:
     // windows and the recorder it uses; then the progress window closes. A burn that does
     // not end fails the test at once instead of holding the program until its time limit.
     void EndBurn(TStatusForm& Status);
+    // The user cancels a burn whose writer is held in a command: Cancel, Yes to the question,
+    // then the command is let go. False when no command was ever held.
+    bool CancelHeldBurn(TStatusForm& Status, TScriptedDialogs& Dialogs);
 
 private:
     QTemporaryDir FDir;
@@ -41,3 +45,6 @@ private:
     TEmulatedDrive* FDrive = nullptr;
     std::shared_ptr<TDriveData> FRecord;
 };
+
+// Waits for a burn's last end handler, after which its progress window may close.
+bool BurnEnded(const TStatusForm& Status);

@@ -59,8 +59,7 @@ protected:
         }
         Rig.Drive().Log().Clear();
         Click(Dialog.get(), "OKButton");
-        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000))
-            << Status.LogText().toStdString();
+        ASSERT_TRUE(BurnEnded(Status)) << Status.LogText().toStdString();
         Click(&Status, "OKButton");
     }
     std::vector<TLoggedCommand> Writes() const {
@@ -446,13 +445,9 @@ TEST_F(BurnMethods, FailuresAndCancelEndEveryMethod) {
             Dialog->FDataSectors = 600;
             Click(Dialog.get(), "OKButton");
             if (QString(c.name) == "cancel") {
-                ASSERT_TRUE(WaitUntil([&] { return Rig.Drive().Faults().Hanging(); }));
-                Dialogs.Answer(mrYes);
-                Click(&Status, "CancelBtn");
-                Rig.Drive().Faults().ReleaseHang();
+                ASSERT_TRUE(Rig.CancelHeldBurn(Status, Dialogs));
             }
-            ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000))
-                << Status.LogText().toStdString();
+            ASSERT_TRUE(BurnEnded(Status)) << Status.LogText().toStdString();
             bool seen = false;
             for (const QString& line : Status.LogLines())
                 seen |= line.startsWith(c.line);

@@ -149,7 +149,7 @@ TEST_F(BurnDialog, PreparationWarningsAndTheEndOfABurn) {
     Dialog->TestBurnCheckBox->setChecked(true);
     Dialogs.Answer(mrOk);
     Click(Dialog.get(), "OKButton");
-    ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); })) << Status.LogText().toStdString();
+    ASSERT_TRUE(BurnEnded(Status)) << Status.LogText().toStdString();
     EXPECT_EQ(Dialogs.Texts(),
               QStringList{
                   "Wexcombe has detected that your CDR has a critically small amount of hardware write cache "
@@ -241,7 +241,7 @@ TEST_F(BurnDialog, TheChosenSpeedIsSent) {
         Rig->Drive().Faults().Add(TFault::Error(OpSendCueSheet, TSense{5, 0x26, 0}));
         Rig->Drive().Log().Clear();
         Click(Dialog.get(), "OKButton");
-        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); })) << Status.LogText().toStdString();
+        ASSERT_TRUE(BurnEnded(Status)) << Status.LogText().toStdString();
         int sent = -1;
         for (const TLoggedCommand& e : Rig->Drive().Log().Entries())
             if (e.Opcode() == OpSetCdSpeed)

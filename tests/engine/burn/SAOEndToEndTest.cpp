@@ -88,8 +88,7 @@ protected:
         Dialog->FTracks = Layout;
         Dialog->FTotalSectors = Total();
         Click(Dialog.get(), "OKButton");
-        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000))
-            << Status.LogText().toStdString();
+        ASSERT_TRUE(BurnEnded(Status)) << Status.LogText().toStdString();
     }
     TDisc& Disc() { return *Rig.Drive().Disc(); }
 
@@ -230,13 +229,9 @@ TEST_F(SAOEndToEnd, FailuresAndCancelEndWithTheirOutcome) {
         Dialog->FTotalSectors = Total();
         Click(Dialog.get(), "OKButton");
         if (QString(c.name) == "cancel") {
-            ASSERT_TRUE(WaitUntil([&] { return Rig.Drive().Faults().Hanging(); }));
-            Dialogs.Answer(mrYes);
-            Click(&Status, "CancelBtn");
-            Rig.Drive().Faults().ReleaseHang();
+            ASSERT_TRUE(Rig.CancelHeldBurn(Status, Dialogs));
         }
-        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000))
-            << Status.LogText().toStdString();
+        ASSERT_TRUE(BurnEnded(Status)) << Status.LogText().toStdString();
         EXPECT_TRUE(Status.LogLines().contains(c.line)) << Status.LogText().toStdString();
         EXPECT_EQ(Status.LogLines().last(), c.outcome);
         EXPECT_NE(Disc().Status(), TDiscStatus::Complete);
@@ -286,8 +281,7 @@ TEST_F(SAOEndToEnd, AProducerWaitingOnAFullQueueIsLetGo) {
             Click(&Status, "CancelBtn");
         }
         Rig.Drive().Faults().ReleaseHang();
-        ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000))
-            << Status.LogText().toStdString();
+        ASSERT_TRUE(BurnEnded(Status)) << Status.LogText().toStdString();
         EXPECT_EQ(Status.LogLines().last(), c.outcome);
         EXPECT_EQ(Status.LogLines().contains("Thread2: Write Error @ Sector -123"), !c.cancel);
         EXPECT_EQ(Rig.Drive().Log().CountOf(OpWrite10), c.cancel ? 1 : 2);
