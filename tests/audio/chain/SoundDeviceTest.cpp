@@ -2,39 +2,15 @@
 #include "audio/chain/MMWaveIn.h"
 #include "audio/chain/MMWaveOut.h"
 #include "platform/mmsystem/NullWaveDevice.h"
+#include "support/EventLog.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
 #include "support/Tools.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
-
-bool InGui() {
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-// Logs a device's events, and whether each came in the GUI thread.
-struct TEventLog {
-    QStringList Log;
-    bool AllInGui = true;
-    void Watch(TMMDeviceComponent& device) {
-        auto note = [this](const QString& what) {
-            return [this, what](QObject*) {
-                AllInGui = AllInGui && InGui();
-                Log << what;
-            };
-        };
-        device.OnStart = note("start");
-        device.OnStop = note("stop");
-        device.OnError = note("error");
-        device.OnClose = note("close");
-    }
-    bool Stopped() const { return Log.contains("stop"); }
-};
 
 // The null device on the test's virtual clock.
 struct TNullDevices {

@@ -1,28 +1,21 @@
 #include "audio/chain/MMTrigger.h"
 #include "audio/wave/MMPCMSup.h"
 #include "audio/wave/MMWave.h"
+#include "support/EventLog.h"
 #include "support/Gui.h"
 #include "support/Tools.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-bool InGui() {
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
 // source (a WAV file) > trigger > sink (a new WAV file), with the events in a log.
-struct TCopyChain {
+struct TCopyChain : TEventLog {
     TMMWaveFile Source;
     TMMTrigger Trigger;
     TMMWaveFile Sink;
-    QStringList Log;
-    bool AllInGui = true;
 
     TCopyChain(const QString& from, const QString& to, int bufferSize = 4096) {
         Source.Wave()->SetFileName(from);
@@ -31,23 +24,14 @@ struct TCopyChain {
         Sink.Wave()->FileMustExist = false;
         Sink.Wave()->SetFileName(to);
         Trigger.SetBufferSize(bufferSize);
-        auto note = [this](const QString& what) {
-            return [this, what](QObject*) {
-                AllInGui = AllInGui && InGui();
-                Log << what;
-            };
-        };
-        Trigger.OnStart = note("start");
-        Trigger.OnStop = note("stop");
-        Trigger.OnError = note("error");
-        Trigger.OnClose = note("close");
-        Sink.OnOpen = note("sink open");
-        Sink.OnClose = note("sink close");
+        Watch(Trigger);
+        Sink.OnOpen = Note("sink open");
+        Sink.OnClose = Note("sink close");
     }
     // Runs the pump to its end and closes the chain.
     void Run() {
         Trigger.Start();
-        ASSERT_TRUE(WaitUntil([&] { return Log.contains("stop"); }));
+        ASSERT_TRUE(WaitUntil([&] { return Stopped(); }));
         Trigger.Close();
     }
 };
@@ -119,9 +103,8 @@ TEST(WaveFile, AFullDiskStopFinishesTheFileAndIsReported) {
     {
         TCopyChain chain(in, out);
         // The handler stops the pump from inside the sink's close, in the pump's own call.
-        chain.Sink.OnClose = [&](QObject*) {
-            chain.Log << "sink close";
-            chain.AllInGui = chain.AllInGui && InGui();
+        chain.Sink.OnClose = [&, note = chain.Note("sink close")](QObject* sender) {
+            note(sender);
             chain.Trigger.Stop();
         };
         chain.Trigger.Start();
