@@ -4,7 +4,6 @@
 #include "engine/scsi/MMC.h"
 #include "engine/sectors/Calculations.h"
 #include "engine/status/Status.h"
-#include "platform/runtime/Clock.h"
 
 #include <algorithm>
 
@@ -29,6 +28,7 @@ TBurnProducer::TQueued TBurnProducer::Queue(const TPacket& Packet, bool LastOfPa
         writer->OnTerminate = [this](TThread*) {
             Log("Thread 2 has terminated");
             FStatus->FWriterDone = true;
+            FStatus->FWriterDone.notify_all();
         };
         FWriterStarted = true;
         writer->Start();
@@ -84,7 +84,8 @@ void TBurnProducer::Finish(bool StopQueue) {
     if (StopQueue)
         FPacketList->Stop();
     SetPriority(tpIdle);
+    // A blocking wait, not a poll in sleeps: it costs nothing while the writer streams, and
+    // it leaves the runtime's clock (which times the recorder's buffer) alone.
     if (FWriterStarted)
-        while (!FStatus->FWriterDone)
-            Sleep(10);
+        FStatus->FWriterDone.wait(false);
 }

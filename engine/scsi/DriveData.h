@@ -38,6 +38,9 @@ struct TDriveData {
     std::uint8_t PageLength = 0;
     std::uint8_t Method2 = 0, CDRWRead = 0, CDRRead = 0;
     std::uint8_t TestWrite = 0, CDRWWrite = 0, CDRWrite = 0;
+    // Page byte 4 bit 7: the recorder pauses a write whose data stops coming instead of
+    // ruining the disc, when the write parameters ask for it.
+    std::uint8_t BufferUnderrunFree = 0;
     std::uint8_t MultiSession = 0, Mode2Form2 = 0, Mode2Form1 = 0, DigitalPort2 = 0, DigitalPort1 = 0,
                  Composite = 0, AudioPlay = 0;
     std::uint8_t ReadBarCode = 0, UPC = 0, ISRC = 0, C2Pointers = 0, RWDeinterleaved = 0, RWSupported = 0,

@@ -71,6 +71,7 @@ bool GetDriveCapabilities(TDriveData& Drive) {
     d.PageLength = byte(1);
     d.Method2 = Bit(byte(2), 2), d.CDRWRead = Bit(byte(2), 1), d.CDRRead = Bit(byte(2), 0);
     d.TestWrite = Bit(byte(3), 2), d.CDRWWrite = Bit(byte(3), 1), d.CDRWrite = Bit(byte(3), 0);
+    d.BufferUnderrunFree = Bit(byte(4), 7);
     d.MultiSession = Bit(byte(4), 6), d.Mode2Form2 = Bit(byte(4), 5), d.Mode2Form1 = Bit(byte(4), 4);
     d.DigitalPort2 = Bit(byte(4), 3), d.DigitalPort1 = Bit(byte(4), 2), d.Composite = Bit(byte(4), 1);
     d.AudioPlay = Bit(byte(4), 0);

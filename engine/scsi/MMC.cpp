@@ -249,8 +249,14 @@ Byte setwriteparams(const TDriveData& Drive, int BurningMode, const QString& Tra
         MessageDlg("Critical error - Illegal burning mode in setwriteparams", mtError, mbOK);
         break;
     }
-    if (TestWrite && BurningMode >= 1 && BurningMode <= 3)
-        page[2] |= 0x10;
+    if (BurningMode >= 1 && BurningMode <= 3) {
+        if (TestWrite)
+            page[2] |= 0x10;
+        // Replacing the byte would also clear the drive's underrun protection: a host that
+        // stalls for a moment would then ruin the disc instead of pausing the write.
+        if (Drive.BufferUnderrunFree)
+            page[2] |= 0x40;
+    }
     page[3] = Byte((TrackMode == "Audio" ? 0x00 : 0x04) | (MultiSession ? 0xC0 : 0x00));
     if (BurningMode == 1)
         page[4] = 1;

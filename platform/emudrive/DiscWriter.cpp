@@ -1,7 +1,9 @@
 #include "platform/emudrive/DiscWriter.h"
 
 #include "platform/emudrive/Sense.h"
+#include "platform/runtime/Clock.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Ecma130;
@@ -94,6 +96,7 @@ TDiscWriter::TParameters TDiscWriter::TParameters::FromPage05(const std::uint8_t
     TParameters p;
     p.WriteType = page[2] & 0x0F;
     p.Test = page[2] & 0x10;
+    p.UnderrunFree = page[2] & 0x40;
     p.TrackMode = page[3] & 0x0F;
     p.BlockType = page[4] & 0x0F;
     p.MultiSession = (page[3] >> 6) == 3;
@@ -469,8 +472,34 @@ void TDiscWriter::CloseTrack(TDisc& disc) {
 // ---------------------------------------------------------------------------------------------
 // Common commands
 
+void TDiscWriter::Stream(TDisc& disc, std::uint32_t length, std::uint16_t speed) {
+    const std::uint64_t now = GetTickCount64();
+    if (FWritten) {
+        // kB/s are bytes per millisecond.
+        const std::int64_t emptied = static_cast<std::int64_t>(now - FLastWrite) * speed;
+        if (emptied > FBuffered && FParameters.UnderrunFree) {
+            ++FStallsWaitedOut;
+        } else if (emptied > FBuffered) {
+            if (!FParameters.Test) {
+                // What was written is there, but the disc can no longer be finished.
+                if (FMode == TrackAtOnce)
+                    CloseTrack(disc);
+                disc.SetStatus(TDiscStatus::Damaged);
+                disc.Save();
+            }
+            Reset();
+            Fail(3, 0x0C, 0x09);
+        }
+        FBuffered = std::max<std::int64_t>(FBuffered - emptied, 0);
+    } else {
+        FBuffered = 0;
+    }
+    FLastWrite = now;
+    FBuffered = std::min<std::int64_t>(FBuffered + length, std::int64_t(FProfile.BufferKB) * 1024);
+}
+
 void TDiscWriter::Write(TDisc& disc, const TParameters& p, std::int32_t lba, std::uint32_t blocks,
-                        const std::uint8_t* data, std::uint32_t length) {
+                        const std::uint8_t* data, std::uint32_t length, std::uint16_t speed) {
     if (FProfile.WriteProtected)
         Fail(5, 0x27, 0x00);
     if (!disc.Recordable() || (FMode == Idle && !disc.Writable()))
@@ -481,6 +510,7 @@ void TDiscWriter::Write(TDisc& disc, const TParameters& p, std::int32_t lba, std
         Fail(5, 0x1A, 0x00);
     if (FMode == Idle || FMode == TrackAtOnce)
         FParameters = p;
+    Stream(disc, length, speed);
     switch (p.WriteType) {
     case 2:
         if (FMode != SessionAtOnce)

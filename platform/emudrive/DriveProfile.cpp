@@ -21,11 +21,12 @@ const std::vector<std::pair<QString, TTweak>>& Profiles() {
         {"tao-only", [](TDriveProfile& p) { p.WriteTypes = {1}; }},
         {"no-test-write", [](TDriveProfile& p) { p.TestWrite = false; }},
         {"small-buffer", [](TDriveProfile& p) { p.BufferKB = 256; }},
+        {"no-underrun-free", [](TDriveProfile& p) { p.UnderrunFree = false; }},
         {"reader",
          [](TDriveProfile& p) {
              p.Product = "EMULATED CD-ROM";
              p.Page2ALength = 0x12;
-             p.CdrWrite = p.CdrwWrite = p.TestWrite = false;
+             p.CdrWrite = p.CdrwWrite = p.TestWrite = p.UnderrunFree = false;
              p.Page05Supported = false;
              p.WriteTypes = {};
          }},

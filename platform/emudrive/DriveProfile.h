@@ -22,6 +22,9 @@ struct TDriveProfile {
     bool CdrRead = true, CdrwRead = true, CdrWrite = true, CdrwWrite = true, TestWrite = true;
     std::uint16_t MaxReadSpeed = 7056, MaxWriteSpeed = 8467; // kB/s (40x, 48x)
     std::uint16_t BufferKB = 2048;
+    // Underrun-free recording (page byte 4 bit 7): with it asked for in page 05, a write whose
+    // data stops coming for longer than the buffer lasts pauses instead of failing.
+    bool UnderrunFree = true;
     // Bytes of page 2A given outright (offset in the page, value), for capability bits that
     // the fields above do not name.
     std::vector<std::pair<int, std::uint8_t>> Page2ABytes;

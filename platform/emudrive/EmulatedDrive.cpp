@@ -333,7 +333,8 @@ std::vector<std::uint8_t> TEmulatedDrive::Page2A(bool current) const {
     p[1] = static_cast<std::uint8_t>(length);
     p[2] = (FProfile.CdrRead ? 0x01 : 0) | (FProfile.CdrwRead ? 0x02 : 0) | 0x04;
     p[3] = (FProfile.CdrWrite ? 0x01 : 0) | (FProfile.CdrwWrite ? 0x02 : 0) | (FProfile.TestWrite ? 0x04 : 0);
-    p[4] = 0x01 | 0x10 | 0x20 | 0x40;                    // audio play, mode 2 form 1 and 2, multi-session
+    // Audio play, mode 2 form 1 and 2, multi-session, underrun-free recording.
+    p[4] = 0x01 | 0x10 | 0x20 | 0x40 | (FProfile.UnderrunFree ? 0x80 : 0);
     p[5] = 0x01 | 0x02 | 0x04 | 0x20 | 0x40;             // CD-DA commands, accurate, R-W, ISRC, UPC
     p[6] = 0x01 | (FPrevented ? 0x02 : 0) | 0x08 | 0x20; // lock, lock state, eject, tray
     p[7] = 0x03;
@@ -431,6 +432,8 @@ void TEmulatedDrive::ModeSelect(const TScsiCommand& c) {
             Fail(5, 0x26, 0x00);
     }
     if (test && !FProfile.TestWrite)
+        Fail(5, 0x26, 0x00);
+    if ((page[2] & 0x40) && !FProfile.UnderrunFree)
         Fail(5, 0x26, 0x00);
     if (multiSession == 1 || (sessionFormat != 0x00 && sessionFormat != 0x10 && sessionFormat != 0x20))
         Fail(5, 0x26, 0x02);
@@ -750,10 +753,10 @@ void TEmulatedDrive::WriteCommand(TScsiCommand& c) {
         return FWriter.SendCueSheet(*FDisc, p, out, listLength);
     }
     case OpWrite10:
-        return FWriter.Write(*FDisc, p, Be32(c.Cdb + 2), Be16(c.Cdb + 7), out, length);
+        return FWriter.Write(*FDisc, p, Be32(c.Cdb + 2), Be16(c.Cdb + 7), out, length, FWriteSpeed);
     case OpWrite12:
         return FWriter.Write(*FDisc, p, Be32(c.Cdb + 2), static_cast<std::uint32_t>(Be32(c.Cdb + 6)), out,
-                             length);
+                             length, FWriteSpeed);
     case OpSynchronizeCache:
         return FWriter.SynchronizeCache(*FDisc, p);
     default:

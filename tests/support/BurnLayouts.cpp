@@ -2,6 +2,13 @@
 
 #include "support/Tools.h"
 
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int AudioSector = 2352, LongTrackEnds = 10;
+}
+
 TTrackImageData ImageTrack(const QString& Path, const QString& Mode, int SectorSize, const QByteArray& Data,
                            int Pregap) {
     WriteAll(Path, Data);
@@ -28,4 +35,37 @@ QByteArray PatternBytes(qsizetype Size, int Seed) {
         data[i] = char(x);
     }
     return data;
+}
+
+TTrackImageData LongAudioTrack(const QString& Path, std::int64_t Sectors, int Seed) {
+    TTrackImageData t =
+        ImageTrack(Path, "Audio", AudioSector, PatternBytes(LongTrackEnds * AudioSector, Seed));
+    QFile f(Path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(Sectors * AudioSector);
+    f.seek((Sectors - LongTrackEnds) * AudioSector);
+    f.write(PatternBytes(LongTrackEnds * AudioSector, Seed + 1));
+    t.SectorCount = std::int32_t(Sectors);
+    t.DataSize = Sectors * AudioSector;
+    t.Indexes[0].Length = t.SectorCount;
+    return t;
+}
+
+void ExpectDiscHolds(const TDisc& Disc, const std::vector<TTrackImageData>& Layout) {
+    const std::vector<TTrack>& tracks = Disc.Tracks();
+    ASSERT_GE(tracks.size(), Layout.size());
+    const std::size_t first = tracks.size() - Layout.size();
+    QByteArray fromDisc(AudioSector, '\0');
+    for (std::size_t k = 0; k < Layout.size(); ++k) {
+        const TTrack& track = tracks[first + k];
+        EXPECT_EQ(track.End - track.Start, Layout[k].SectorCount + Layout[k].Postgap) << "track " << k;
+        QFile f(Layout[k].FileName);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (std::int32_t i = 0; i < Layout[k].SectorCount; ++i) {
+            ASSERT_TRUE(
+                Disc.ReadSector(track.Start + i, reinterpret_cast<std::uint8_t*>(fromDisc.data()), nullptr))
+                << "track " << k << " sector " << i;
+            ASSERT_EQ(fromDisc, f.read(AudioSector)) << "track " << k << " sector " << i;
+        }
+    }
 }

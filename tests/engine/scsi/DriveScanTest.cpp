@@ -124,8 +124,9 @@ TEST_F(DriveScan, ListsCDDevicesInAdapterAndTargetOrderAndRecordersApart) {
     EXPECT_EQ(Listed(1).CDRWrite, 0);
     EXPECT_EQ(Listed(1).PageLength, 0x12);
 
-    // Probing wrote nothing: every write parameters page had the test bit, in the order
-    // session-at-once, raw, track-at-once.
+    // Probing wrote nothing: every write parameters page had the test bit (and kept the
+    // underrun-free recording both recorders report), in the order session-at-once, raw,
+    // track-at-once.
     for (int target : {0, 5}) {
         std::vector<std::uint8_t> writeTypes;
         for (const TLoggedCommand& c : Drive(0, target).Log().Entries()) {
@@ -134,7 +135,7 @@ TEST_F(DriveScan, ListsCDDevicesInAdapterAndTargetOrderAndRecordersApart) {
             if (c.Opcode() == 0x55)
                 writeTypes.push_back(std::uint8_t(c.Payload[8 + 2]));
         }
-        EXPECT_EQ(writeTypes, (std::vector<std::uint8_t>{0x12, 0x13, 0x11})) << target;
+        EXPECT_EQ(writeTypes, (std::vector<std::uint8_t>{0x52, 0x53, 0x51})) << target;
     }
     EXPECT_EQ(Drive(0, 3).Log().Entries().size(), 1u); // the disk: INQUIRY only
 }
@@ -151,6 +152,7 @@ TEST_F(DriveScan, ReadsEveryCapabilityFieldOfTheStandardRecorder) {
                                   d.TestWrite,
                                   d.CDRWWrite,
                                   d.CDRWrite,
+                                  d.BufferUnderrunFree,
                                   d.MultiSession,
                                   d.Mode2Form2,
                                   d.Mode2Form1,
@@ -177,8 +179,8 @@ TEST_F(DriveScan, ReadsEveryCapabilityFieldOfTheStandardRecorder) {
                                   d.LSBF,
                                   d.RCK,
                                   d.BCK};
-    const std::uint8_t expected[] = {0x18, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1, 1,
-                                     0,    0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0};
+    const std::uint8_t expected[] = {0x18, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1,
+                                     1,    0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0};
     EXPECT_TRUE(std::equal(std::begin(flags), std::end(flags), std::begin(expected), std::end(expected)));
     EXPECT_EQ(d.LoadingMechanism, "001");
     EXPECT_EQ(d.BCKLength, "00");
@@ -205,6 +207,7 @@ TEST(DriveCapabilities, EachBitOfThePageSetsItsOwnField) {
                              &D::TestWrite,
                              &D::CDRWWrite,
                              &D::CDRWrite,
+                             &D::BufferUnderrunFree,
                              &D::MultiSession,
                              &D::Mode2Form2,
                              &D::Mode2Form1,
@@ -243,6 +246,7 @@ TEST(DriveCapabilities, EachBitOfThePageSetsItsOwnField) {
         {3, 2, &D::TestWrite, "000", "00"},
         {3, 1, &D::CDRWWrite, "000", "00"},
         {3, 0, &D::CDRWrite, "000", "00"},
+        {4, 7, &D::BufferUnderrunFree, "000", "00"},
         {4, 6, &D::MultiSession, "000", "00"},
         {4, 5, &D::Mode2Form2, "000", "00"},
         {4, 4, &D::Mode2Form1, "000", "00"},

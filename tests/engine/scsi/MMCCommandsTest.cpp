@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace {
@@ -279,11 +280,11 @@ TEST(MMCCommands, AnInformationAnswerWithoutDataCountsAsAFailedTry) {
     EXPECT_GT(track.FreeBlocks, 300000);
 }
 
-// The write parameters page is the drive's own, with the program's choices over it.
+// The write parameters page is the drive's own, with the program's choices over it. A
+// recorder that reports underrun-free recording keeps it asked for (byte 2 bit 6); that bit
+// is the only difference between the two recorders' pages.
 TEST(MMCCommands, WriteParametersPageCarriesTheChoices) {
-    TBurnRig rig;
     TScriptedDialogs dialogs;
-    const TDriveData& drive = rig.Record();
     struct TRow {
         int Mode;
         const char* Track;
@@ -301,33 +302,51 @@ TEST(MMCCommands, WriteParametersPageCarriesTheChoices) {
         {3, "Mode2", "CD-DA or CD-ROM", false, false, 0x01, 0x04, 13, 0x00},
         {3, "M1", "other", false, false, 0x01, 0x04, 8, 0x00}, // unknown names keep the drive's values
     };
-    for (const TRow& row : rows) {
+    // Per profile, the list each row sent; the last one is for an illegal burning mode.
+    std::map<QString, std::vector<QByteArray>> sent;
+    for (const QString profile : {"no-underrun-free", "standard"}) {
+        TBurnRig rig(profile);
+        const TDriveData& drive = rig.Record();
+        EXPECT_EQ(drive.BufferUnderrunFree, profile == "standard");
+        for (const TRow& row : rows) {
+            rig.Drive().Log().Clear();
+            EXPECT_EQ(setwriteparams(drive, row.Mode, row.Track, row.Disc, row.Test, row.Multi), 0);
+            auto entries = rig.Drive().Log().Entries();
+            ASSERT_EQ(entries.size(), 1u);
+            sent[profile].push_back(entries[0].Payload);
+        }
+        dialogs.Clear();
+        dialogs.Answer(mrOk);
         rig.Drive().Log().Clear();
-        setwriteparams(drive, row.Mode, row.Track, row.Disc, row.Test, row.Multi);
-        auto entries = rig.Drive().Log().Entries();
-        ASSERT_EQ(entries.size(), 1u);
-        const QByteArray list = entries[0].Payload;
-        ASSERT_EQ(list.size(), 60) << row.Mode << row.Track;
+        setwriteparams(drive, 4, "Audio", "CD-DA or CD-ROM", true, false);
+        EXPECT_EQ(dialogs.Texts(), QStringList{"Critical error - Illegal burning mode in setwriteparams"});
+        ASSERT_EQ(rig.Drive().Log().Entries().size(), 1u);
+        sent[profile].push_back(rig.Drive().Log().Entries()[0].Payload);
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const TRow& row = rows[i];
+        SCOPED_TRACE(std::to_string(row.Mode) + " " + row.Track);
+        const QByteArray list = sent["no-underrun-free"][i];
+        ASSERT_EQ(list.size(), 60);
         EXPECT_EQ(list.left(8), QByteArray(8, '\0'));
         const auto page = [&](int i) { return std::uint8_t(list[8 + i]); };
         EXPECT_EQ(page(0), 0x05);
         EXPECT_EQ(page(1), 0x32);
-        EXPECT_EQ(page(2), row.Byte2) << row.Mode << row.Track;
-        EXPECT_EQ(page(3), row.Byte3) << row.Mode << row.Track;
-        EXPECT_EQ(page(4), row.Byte4) << row.Mode << row.Track;
-        EXPECT_EQ(page(8), row.Byte8) << row.Mode << row.Track;
+        EXPECT_EQ(page(2), row.Byte2);
+        EXPECT_EQ(page(3), row.Byte3);
+        EXPECT_EQ(page(4), row.Byte4);
+        EXPECT_EQ(page(8), row.Byte8);
         EXPECT_EQ(list.mid(8 + 10, 4), QByteArray(4, '\0'));
         EXPECT_EQ(page(14), 0);
         EXPECT_EQ(page(15), 150);
         EXPECT_EQ(list.mid(8 + 16), QByteArray(60 - 24, '\0'));
+        QByteArray protectedList = list;
+        protectedList[8 + 2] = char(row.Byte2 | 0x40);
+        EXPECT_EQ(sent["standard"][i], protectedList);
     }
-    dialogs.Answer(mrOk);
-    rig.Drive().Log().Clear();
-    setwriteparams(drive, 4, "Audio", "CD-DA or CD-ROM", true, false);
-    EXPECT_EQ(dialogs.Texts(), QStringList{"Critical error - Illegal burning mode in setwriteparams"});
-    ASSERT_EQ(rig.Drive().Log().Entries().size(), 1u);
-    EXPECT_EQ(std::uint8_t(rig.Drive().Log().Entries()[0].Payload[8 + 2]),
-              0x01); // the drive's own write type
+    // An illegal burning mode leaves the drive's own byte as it was, for either recorder.
+    for (const auto& [profile, lists] : sent)
+        EXPECT_EQ(std::uint8_t(lists.back()[8 + 2]), 0x01) << profile.toStdString();
 }
 
 // Two threads sending at once: the transport carries one command at a time.

@@ -107,12 +107,13 @@ TEST(EmulatedDriveIdentity, ModeSenseHeadersAndPages) {
     }
 
     // The standard recorder's whole answers: header and page 2A (CD-R/RW read and write, test
-    // write; audio play, mode 2 forms, multi-session; CD-DA commands, accurate, R-W, ISRC, UPC;
+    // write; audio play, mode 2 forms, multi-session, underrun-free recording; CD-DA commands,
+    // accurate, R-W, ISRC, UPC;
     // lock, eject, tray; 40x read, 256 volume levels, 2,048 KB, 48x write), then page 05's
     // defaults (track-at-once, data, Mode 1, a 150-block audio pause).
     TEmulatedDrive drive = MakeDrive("standard");
     EXPECT_EQ(Hex("0020 0000 0000 0000"
-                  "2A18 0707 7167 2903 1B90 0100 0800 1B90 0000 2113 2113 0000 0000"),
+                  "2A18 0707 F167 2903 1B90 0100 0800 1B90 0000 2113 2113 0000 0000"),
               Send(drive, {0x5A, 0, 0xAA, 0, 0, 0, 0, 0, 255, 0}, 255).Data);
     std::vector<std::uint8_t> page05 = Hex("0532 0104 0800 0000 0000 0000 0000 0096");
     page05.resize(0x34, 0); // catalogue number, ISRC and sub-header: zero

@@ -4,6 +4,7 @@
 #include "DriveCommands.h"
 
 #include "platform/emudrive/EmulatedDrive.h"
+#include "support/FakeSleeper.h"
 #include "support/Tools.h"
 
 #include <QCryptographicHash>
@@ -116,7 +117,14 @@ std::vector<TEntry> ExampleSheet() {
 
 } // namespace
 
-TEST(EmulatedDriveWriting, CueSheetsAreCheckedLikeRealDrives) {
+// The drive times the gaps between writes on the runtime's clock: here a virtual one, which
+// stands still, so that no write meets an empty buffer.
+class EmulatedDriveWriting : public ::testing::Test {
+protected:
+    TFakeSleeper Sleeper;
+};
+
+TEST_F(EmulatedDriveWriting, CueSheetsAreCheckedLikeRealDrives) {
     {
         auto drive = BlankDrive();
         Select(*drive, 0x02, 0x00, 0x00);
@@ -180,7 +188,7 @@ TEST(EmulatedDriveWriting, CueSheetsAreCheckedLikeRealDrives) {
     EXPECT_EQ((TSense{5, 0x2C, 3}), SendCueSheet(*written, Sheet(ExampleSheet())).Sense);
 }
 
-TEST(EmulatedDriveWriting, SessionAtOnceBurnsAMixedDisc) {
+TEST_F(EmulatedDriveWriting, SessionAtOnceBurnsAMixedDisc) {
     if (!HaveTool("cd-info") || !HaveTool("isoinfo") || !HaveTool("genisoimage"))
         GTEST_SKIP() << "cd-info, isoinfo or genisoimage missing";
     QTemporaryDir dir;
@@ -249,7 +257,7 @@ TEST(EmulatedDriveWriting, SessionAtOnceBurnsAMixedDisc) {
     }
 }
 
-TEST(EmulatedDriveWriting, AnInterruptedSessionAtOnceBurnLeavesADamagedDisc) {
+TEST_F(EmulatedDriveWriting, AnInterruptedSessionAtOnceBurnLeavesADamagedDisc) {
     auto drive = BlankDrive();
     Select(*drive, 0x02, 0x00, 0x00);
     ASSERT_TRUE(SendCueSheet(*drive, Sheet(ExampleSheet())).Good());
@@ -262,7 +270,7 @@ TEST(EmulatedDriveWriting, AnInterruptedSessionAtOnceBurnLeavesADamagedDisc) {
     EXPECT_EQ((TSense{5, 0x30, 5}), Write(*drive, 50, 1, audio.constData(), SectorSize).Sense);
 }
 
-TEST(EmulatedDriveWriting, RawDiscAtOnceDecodesItsLeadIn) {
+TEST_F(EmulatedDriveWriting, RawDiscAtOnceDecodesItsLeadIn) {
     if (!HaveTool("cd-info") || !HaveTool("isoinfo") || !HaveTool("genisoimage"))
         GTEST_SKIP() << "cd-info, isoinfo or genisoimage missing";
     QTemporaryDir dir;
@@ -386,7 +394,7 @@ TEST(EmulatedDriveWriting, RawDiscAtOnceDecodesItsLeadIn) {
         << "a new raw write starts at the lead-in again";
 }
 
-TEST(EmulatedDriveWriting, TrackAtOnceWithTwoSessions) {
+TEST_F(EmulatedDriveWriting, TrackAtOnceWithTwoSessions) {
     if (!HaveTool("cd-info") || !HaveTool("isoinfo") || !HaveTool("genisoimage"))
         GTEST_SKIP() << "cd-info, isoinfo or genisoimage missing";
     QTemporaryDir dir;
@@ -458,7 +466,7 @@ TEST(EmulatedDriveWriting, TrackAtOnceWithTwoSessions) {
     EXPECT_EQ(2u, again->Sessions().size());
 }
 
-TEST(EmulatedDriveWriting, TrackAtOnceTestWritesPersistNothing) {
+TEST_F(EmulatedDriveWriting, TrackAtOnceTestWritesPersistNothing) {
     auto drive = BlankDrive();
     Select(*drive, 0x11, 0x00, 0x00);
     const QByteArray audio = MakeAudio(100, 6);
@@ -475,7 +483,7 @@ TEST(EmulatedDriveWriting, TrackAtOnceTestWritesPersistNothing) {
     EXPECT_FALSE(drive->Disc()->ReadSector(0, sector, nullptr));
 }
 
-TEST(EmulatedDriveWriting, OpcProtectionAndTheWriteLog) {
+TEST_F(EmulatedDriveWriting, OpcProtectionAndTheWriteLog) {
     struct TCase {
         const char* Profile;
         TDiscStatus Status; // Blank: a blank disc
