@@ -3,6 +3,7 @@
 #include "engine/burn/Cache.h"
 #include "engine/burn/CueSheet.h"
 #include "engine/burn/DAOCacheThread.h"
+#include "engine/burn/DiscSpace.h"
 #include "engine/burn/SAOCacheThread.h"
 #include "engine/burn/TAOCacheThread.h"
 #include "engine/scsi/ASPIError.h"
@@ -159,7 +160,7 @@ void TDriveSelectorForm::OKButtonClick() {
             MessageDlg(error, mtError, mbOK);
         return;
     }
-    if (!PrepareDrive())
+    if (!PrepareDrive(LayoutDiscSectors(FTracks, method == bmTAO)))
         return;
     if (method == bmSAO) {
         StartSAOBurn();
@@ -173,8 +174,9 @@ void TDriveSelectorForm::OKButtonClick() {
     }
 }
 
-// The checks and settings every method shares; false when the burn cannot start.
-bool TDriveSelectorForm::PrepareDrive() {
+// The checks and settings every method shares; false when the burn cannot start. A disc
+// that cannot take the layout's Sectors is refused while the recorder has only been read.
+bool TDriveSelectorForm::PrepareDrive(std::int64_t Sectors) {
     const std::uint8_t ha = FDrive.HostAdapter, target = FDrive.Target;
     if (FDrive.BufferSize != 0 && FDrive.BufferSize < 512)
         MessageDlg(
@@ -192,6 +194,11 @@ bool TDriveSelectorForm::PrepareDrive() {
             StartStopUnit(ha, target, "Eject");
             return false;
         }
+    }
+    QString error;
+    if (!CheckDiscSpace(FDrive, Sectors, error)) {
+        MessageDlg(error, mtError, mbOK);
+        return false;
     }
     StatusForm->SetOperation(TestBurnCheckBox->isChecked() ? "[Test Burning]" : "[Burning]");
     hide();

@@ -72,7 +72,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool PrepareDrive();
+    bool PrepareDrive(std::int64_t Sectors);
     // Gives the producer the recorder and the ticked options, and starts it.
     void StartProducer(TBurnProducer* Producer, bool MultiSession,
                        void (TDriveSelectorForm::*EndHandler)(TThread*));

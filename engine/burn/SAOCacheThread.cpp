@@ -57,6 +57,8 @@ bool TSAOCacheThread::Prepare() {
         // A session-at-once burn writes a whole disc from its first address.
         FStatus->FReadFailed = true;
         Log("Error - the disc in the recorder is not blank");
+        if (disc.DiscStatus == 1)
+            Log("Track at Once (TAO) adds a session to this disc: choose it as the Recording Method");
         return false;
     }
     Log("Reading Next Track Info");

@@ -375,8 +375,10 @@ void TDiscWriter::FinishRaw(TDisc& disc) {
                 tracks[i - 1].End = std::min(tracks[i - 1].End, t.Pregap);
             t.Kind =
                 t.Data() && disc.ReadSector(t.Start, sector, nullptr) ? KindOf(sector) : TSectorKind::Audio;
-            disc.AddTrack(t);
         }
+        // Each track ends where the next one's pregap begins, so none is added before that is known.
+        for (const TTrack& t : tracks)
+            disc.AddTrack(t);
         disc.CloseSession({1, FProfile.AtipLeadIn.value_or(disc.AtipLeadIn()), FLeadOutStart,
                            TDisc::FirstLeadOut, (*a0)[8]},
                           false);

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -198,6 +199,55 @@ TEST_F(BurnRequest, TheBudgetsDecideWhetherTheDiscIsBurned) {
         }
         EXPECT_EQ(Rows().size(), c.Burns ? 2u : 0u);
     }
+}
+
+// A disc with a session and little room after it: the playlist does not fit by any method,
+// and OK in the burn dialog says so while the recorder has only been read. The dialog stays
+// for another choice; the playlist and the disc are as they were.
+TEST_F(BurnRequest, APlaylistTheDiscCannotTakeIsRefusedBeforeAnyWrite) {
+    QString error;
+    auto disc = TDisc::Recordable(TMedium::CdR80, QString(), &error);
+    ASSERT_TRUE(disc) << error.toStdString();
+    // The next session would start at 359,499: 350 blocks before the last lead-out start.
+    TTrack first;
+    first.Pregap = -150;
+    first.End = 348099;
+    disc->AddTrack(first);
+    disc->CloseSession({1, TDisc::DefaultLeadIn, first.End, TDisc::FirstLeadOut, 0}, true);
+    Rig.Drive().InsertDisc(std::move(disc));
+    const std::vector<TMp3Fixture>& mp3 = Mp3Fixtures();
+    Add({mp3[0].Path, mp3[1].Path, mp3[2].Path});
+    const QRegularExpression refusal(
+        "^This layout does not fit on the disc in the recorder: written this way it takes (\\d\\d):(\\d\\d):"
+        "(\\d\\d) \\(Mins:Secs:Frames\\), and the disc has room for 00:06:50\\. Nothing was written to the "
+        "disc\\.$");
+    for (const QString method : {"Session at Once (SAO) aka \"SEND CUE SHEET\"",
+                                 "Disk at Once (DAO) aka \"RAW\"", "Track at Once (TAO)"}) {
+        SCOPED_TRACE(method.toStdString());
+        Boxes.Clear();
+        Rig.Drive().Log().Clear();
+        bool stayed = false;
+        TWhenShown answer(Dialog(), [&] {
+            Dialog()->RecordingMethodComboBox->setCurrentText(method);
+            Boxes.Answer(IDOK);
+            Click(Dialog(), "OKButton");
+            stayed = Dialog()->isVisible();
+            Click(Dialog(), "CancelButton");
+        });
+        Click(&Master(), "FlatButton4");
+        ASSERT_TRUE(answer.Fired());
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(Boxes.Texts().size(), 1);
+        const QRegularExpressionMatch m = refusal.match(Boxes.Texts()[0]);
+        ASSERT_TRUE(m.hasMatch()) << Boxes.Texts()[0].toStdString();
+        EXPECT_GT(m.captured(1).toInt() * 4500 + m.captured(2).toInt() * 75 + m.captured(3).toInt(), 500);
+        for (std::uint8_t op : Rig.Drive().Log().Opcodes())
+            EXPECT_TRUE(op == 0x00 || op == 0x51 || op == 0x52) << "sent " << int(op);
+        EXPECT_FALSE(Status.isVisible());
+    }
+    EXPECT_EQ(Rig.Drive().Disc()->Status(), TDiscStatus::Appendable);
+    EXPECT_EQ(Rig.Drive().Disc()->Tracks().size(), 1u);
+    EXPECT_EQ(Rows().size(), 3u);
 }
 
 TEST_F(BurnRequest, AnEmptyPlaylistIsNotBurned) {

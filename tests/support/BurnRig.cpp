@@ -43,9 +43,9 @@ void TBurnRig::InsertPressedDisc() {
     FDrive->InsertDisc(std::move(disc));
 }
 
-void TBurnRig::InsertBlankDisc() {
+void TBurnRig::InsertBlankDisc(TMedium medium) {
     QString error;
-    auto disc = TDisc::Recordable(TMedium::CdR80, QString(), &error);
+    auto disc = TDisc::Recordable(medium, QString(), &error);
     ASSERT_TRUE(disc) << error.toStdString();
     FDrive->InsertDisc(std::move(disc));
 }

@@ -24,8 +24,8 @@ public:
     const TDriveData& Record() const { return *FRecord; }
     // Replaces the disc with a pressed audio disc of one track.
     void InsertPressedDisc();
-    // Puts a fresh blank 80-minute CD-R in the drive.
-    void InsertBlankDisc();
+    // Puts a fresh blank CD-R (80 minutes unless told) in the drive.
+    void InsertBlankDisc(TMedium medium = TMedium::CdR80);
     QString Path(const QString& name) const { return FDir.filePath(name); }
     // Commands that started while another was under way.
     int OverlapViolations() const;
