@@ -1,6 +1,7 @@
 #include "support/BurnRig.h"
 
 #include "engine/burn/Cache.h"
+#include "engine/burn/DriveSelector.h"
 #include "engine/scsi/DriveScan.h"
 #include "engine/status/Status.h"
 #include "support/Gui.h"
@@ -85,4 +86,24 @@ bool TBurnRig::CancelHeldBurn(TStatusForm& Status, TScriptedDialogs& Dialogs) {
 
 bool BurnEnded(const TStatusForm& Status) {
     return WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000);
+}
+
+std::unique_ptr<TDriveSelectorForm> NewBurnDialog(QWidget& Owner) {
+    auto dialog = std::make_unique<TDriveSelectorForm>();
+    dialog->FPanelOwner = &Owner;
+    dialog->FDiscType = "CD-DA or CD-ROM";
+    dialog->EjectCDCheckBox->setChecked(false);
+    return dialog;
+}
+
+void ClickBurnOK(TDriveSelectorForm& Dialog, const std::vector<TTrackImageData>& Layout, int Method) {
+    Dialog.show();
+    Dialog.RecordingMethodComboBox->setCurrentIndex(Dialog.RecordingMethodComboBox->findData(Method));
+    Dialog.FTracks = Layout;
+    Dialog.FTotalSectors = Dialog.FDataSectors = 0;
+    for (const TTrackImageData& t : Layout) {
+        Dialog.FTotalSectors += t.Pregap + t.SectorCount + t.Postgap;
+        Dialog.FDataSectors += t.SectorCount - t.Index0Length();
+    }
+    Click(&Dialog, "OKButton");
 }

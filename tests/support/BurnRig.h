@@ -2,6 +2,7 @@
 // A recorder for burn tests: one emulated drive of a named profile on an emulated bus,
 // bound as the program's SCSI bus, with its record in RecorderList.
 
+#include "engine/layout/WexcombeCETypes.h"
 #include "engine/scsi/DriveData.h"
 #include "engine/scsi/MMCUnit.h"
 #include "platform/aspi/EmulatedBus.h"
@@ -9,7 +10,9 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
+class TDriveSelectorForm;
 class TScriptedDialogs;
 class TStatusForm;
 
@@ -48,3 +51,10 @@ private:
 
 // Waits for a burn's last end handler, after which its progress window may close.
 bool BurnEnded(const TStatusForm& Status);
+
+// A burn dialog for the recorders listed now, for an audio disc, with "Eject CD" unticked
+// (so that no question comes up); the progress window hides Owner during a burn.
+std::unique_ptr<TDriveSelectorForm> NewBurnDialog(QWidget& Owner);
+// Shows the dialog with the layout (its totals as the layout panel gives them) and the
+// writing method chosen, and clicks OK.
+void ClickBurnOK(TDriveSelectorForm& Dialog, const std::vector<TTrackImageData>& Layout, int Method);

@@ -40,25 +40,12 @@ protected:
 
 class BurnMethods : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Dialog = std::make_unique<TDriveSelectorForm>();
-        Dialog->FPanelOwner = &Owner;
-        Dialog->FDiscType = "CD-DA or CD-ROM";
-        Dialog->EjectCDCheckBox->setChecked(false);
-    }
+    void SetUp() override { Dialog = NewBurnDialog(Owner); }
     void TearDown() override { Rig.EndBurn(Status); }
     // Shows the dialog, picks the method, clicks OK and waits for the burn's end.
     void Burn(int method = bmTAO) {
-        Dialog->show();
-        Dialog->RecordingMethodComboBox->setCurrentIndex(Dialog->RecordingMethodComboBox->findData(method));
-        Dialog->FTracks = Layout;
-        Dialog->FTotalSectors = Dialog->FDataSectors = 0;
-        for (const TTrackImageData& t : Layout) {
-            Dialog->FTotalSectors += t.Pregap + t.SectorCount + t.Postgap;
-            Dialog->FDataSectors += t.SectorCount - t.Index0Length();
-        }
         Rig.Drive().Log().Clear();
-        Click(Dialog.get(), "OKButton");
+        ClickBurnOK(*Dialog, Layout, method);
         ASSERT_TRUE(BurnEnded(Status)) << Status.LogText().toStdString();
         Click(&Status, "OKButton");
     }

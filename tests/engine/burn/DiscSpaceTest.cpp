@@ -43,26 +43,12 @@ std::int64_t Frames(const char* msf) {
 
 class DiscSpace : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override {
-        Dialog = std::make_unique<TDriveSelectorForm>();
-        Dialog->FPanelOwner = &Owner;
-        Dialog->FDiscType = "CD-DA or CD-ROM";
-        Dialog->EjectCDCheckBox->setChecked(false);
-    }
+    void SetUp() override { Dialog = NewBurnDialog(Owner); }
     void TearDown() override { Rig.EndBurn(Status); }
 
-    // Shows the dialog with the layout and the method, and clicks OK.
     void ClickOK(const std::vector<TTrackImageData>& layout, int method) {
-        Dialog->show();
-        Dialog->RecordingMethodComboBox->setCurrentIndex(Dialog->RecordingMethodComboBox->findData(method));
-        Dialog->FTracks = layout;
-        Dialog->FTotalSectors = Dialog->FDataSectors = 0;
-        for (const TTrackImageData& t : layout) {
-            Dialog->FTotalSectors += t.Pregap + t.SectorCount + t.Postgap;
-            Dialog->FDataSectors += t.SectorCount;
-        }
         Rig.Drive().Log().Clear();
-        Click(Dialog.get(), "OKButton");
+        ClickBurnOK(*Dialog, layout, method);
     }
     void Burn(const std::vector<TTrackImageData>& layout, int method) {
         ClickOK(layout, method);

@@ -56,10 +56,7 @@ TEST(Underrun, AStalledProducerIsWaitedOutOnlyWithUnderrunFreeRecording) {
         SCOPED_TRACE(std::string(c.profile) + (c.method == bmSAO ? " session-at-once" : " raw") +
                      (c.held ? ", held" : ""));
         TBurnRig rig(QString(c.profile) == "standard" ? "fast-atip" : c.profile);
-        auto dialog = std::make_unique<TDriveSelectorForm>();
-        dialog->FPanelOwner = &owner;
-        dialog->FDiscType = "CD-DA or CD-ROM";
-        dialog->EjectCDCheckBox->setChecked(false);
+        auto dialog = NewBurnDialog(owner);
         const std::vector<TTrackImageData> layout = {
             ImageTrack(rig.Path("1.pcm"), "Audio", Sector, PatternBytes(300 * Sector, 1), 150),
             ImageTrack(rig.Path("2.pcm"), "Audio", Sector, PatternBytes(200 * Sector, 2))};
@@ -69,12 +66,7 @@ TEST(Underrun, AStalledProducerIsWaitedOutOnlyWithUnderrunFreeRecording) {
             EXPECT_TRUE(WaitUntil([&] { return rig.Drive().Log().CountOf(OpWrite10) > 0; }));
             sleeper.Sleep(StallMs);
         };
-        dialog->show();
-        dialog->RecordingMethodComboBox->setCurrentIndex(dialog->RecordingMethodComboBox->findData(c.method));
-        dialog->FTracks = layout;
-        dialog->FTotalSectors = 150 + 300 + 200;
-        dialog->FDataSectors = 300 + 200;
-        Click(dialog.get(), "OKButton");
+        ClickBurnOK(*dialog, layout, c.method);
         ASSERT_TRUE(BurnEnded(status)) << status.LogText().toStdString();
         const QStringList& log = status.LogLines();
         EXPECT_EQ(status.WhileHeld == nullptr, c.held);
