@@ -483,6 +483,50 @@ TEST_F(EmulatedDriveWriting, TrackAtOnceTestWritesPersistNothing) {
     EXPECT_FALSE(drive->Disc()->ReadSector(0, sector, nullptr));
 }
 
+// Between two writes the buffer empties at the write speed: what it holds (at most its 2 MB)
+// covers a gap; a longer one ends the write with a loss of streaming and leaves the disc
+// damaged, unless underrun-free recording was asked for: the drive then waits and goes on.
+TEST_F(EmulatedDriveWriting, AGapTheBufferCannotCoverEndsTheWriteUnlessUnderrunFree) {
+    constexpr int Chunk = 26; // 61,152 bytes: 7.2 ms at 48x (8,467 bytes a millisecond), 347 ms at 1x
+    const struct {
+        bool underrunFree;
+        std::uint16_t speed; // kB/s
+        int blocksBefore;
+        unsigned gapMs;
+        bool lost;
+    } cases[] = {
+        {false, 8467, Chunk, 7, false},         {false, 8467, Chunk, 8, true},
+        {true, 8467, Chunk, 8, false},          {false, 176, Chunk, 300, false},
+        {false, 8467, 100 * Chunk, 247, false}, {false, 8467, 100 * Chunk, 248, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 blocks at %2 kB/s, then %3 ms%4")
+                         .arg(c.blocksBefore)
+                         .arg(c.speed)
+                         .arg(c.gapMs)
+                         .arg(c.underrunFree ? " underrun-free" : "")
+                         .toStdString());
+        auto drive = BlankDrive();
+        ASSERT_TRUE(
+            Send(*drive, {0xBB, 0, 0xFF, 0xFF, B(c.speed, 8), B(c.speed, 0), 0, 0, 0, 0, 0, 0}).Good());
+        Select(*drive, c.underrunFree ? 0x41 : 0x01, 0x00, 0x00);
+        const QByteArray audio = MakeAudio(c.blocksBefore + Chunk, 9);
+        ASSERT_TRUE(WriteAll(*drive, 0, audio.left(qsizetype(c.blocksBefore) * SectorSize), SectorSize));
+        Sleeper.Sleep(c.gapMs);
+        const TReply r = Write(*drive, c.blocksBefore, Chunk,
+                               audio.constData() + qsizetype(c.blocksBefore) * SectorSize, SectorSize);
+        const TSense lossOfStreaming{3, 0x0C, 0x09};
+        EXPECT_EQ(r.Sense, c.lost ? lossOfStreaming : NoSense);
+        EXPECT_EQ(drive->Writer().StallsWaitedOut(), c.underrunFree ? 1 : 0);
+        ASSERT_TRUE(Sync(*drive).Good());
+        EXPECT_EQ(drive->Disc()->Status(), c.lost ? TDiscStatus::Damaged : TDiscStatus::Open);
+        if (!c.lost) {
+            ASSERT_EQ(drive->Disc()->Tracks().size(), 1u);
+            EXPECT_EQ(drive->Disc()->Tracks()[0].End, c.blocksBefore + Chunk);
+        }
+    }
+}
+
 TEST_F(EmulatedDriveWriting, OpcProtectionAndTheWriteLog) {
     struct TCase {
         const char* Profile;
