@@ -4,18 +4,22 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PROGRAMS = MP3TarnwickBurn kelbrun SolvaneX
 
-.PHONY: all deps build run test bench asan tsan fuzz format clean
+.PHONY: all deps configure build run test bench asan tsan fuzz format clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the programs and their data, not the tests.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
 	@bash scripts/run.sh $(BUILD)
 
 test: build
