@@ -1,6 +1,7 @@
 #include "engine/burn/BurnProducer.h"
 
 #include "engine/burn/DAOWriteThread.h"
+#include "engine/burn/TrackSource.h"
 #include "engine/scsi/MMC.h"
 #include "engine/sectors/Calculations.h"
 #include "engine/status/Status.h"
@@ -88,4 +89,18 @@ void TBurnProducer::Finish(bool StopQueue) {
     // it leaves the runtime's clock (which times the recorder's buffer) alone.
     if (FWriterStarted)
         FStatus->FWriterDone.wait(false);
+}
+
+bool TBurnProducer::ReadSource(TTrackSource& Source, std::uint8_t* Data, int Bytes, const QString& FileName) {
+    if (!Source.Read(Data, Bytes)) {
+        Log("A critical error has occurred while reading " + FileName);
+        return false;
+    }
+    // Closed before the last packet is queued, so that a failure here stops the writer
+    // before it could finish the disc.
+    if (Source.Exhausted() && !Source.Close()) {
+        Log("A critical error has occurred while freeing " + FileName);
+        return false;
+    }
+    return true;
 }

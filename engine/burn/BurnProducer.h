@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 
+class TTrackSource;
+
 class TBurnProducer : public TThread {
 public:
     TBurnProducer();
@@ -53,6 +55,9 @@ protected:
     // exit always stops it). Then waits at idle priority for a started writer to end.
     void Finish(bool StopQueue);
     void Log(const QString& line) { FStatus->LogProducer(line); }
+    // Reads the next bytes of a track's source and closes it once its last byte is read;
+    // a failed read or close logs its line (false).
+    bool ReadSource(TTrackSource& Source, std::uint8_t* Data, int Bytes, const QString& FileName);
 
     TTrackImageData FTrack;
     int FTrackNumber = 0;

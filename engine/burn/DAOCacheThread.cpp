@@ -190,8 +190,7 @@ bool TDAOCacheThread::ProduceRawTrack(bool A, bool B) {
             if (data)
                 GenerateDataSector(block, lba, FTrack.Mode);
         } else {
-            if (!source.Read(read.data(), int(read.size()))) {
-                Log("A critical error has occurred while reading " + name);
+            if (!ReadSource(source, read.data(), int(read.size()), name)) {
                 FStatus->FReadFailed = true;
                 return false;
             }

@@ -24,9 +24,10 @@ bool OpenInput(const QString& FileName) {
     return false;
 }
 
-void CloseInput() {
-    decoder_input_close(MP3Decoder);
-    decoder_input_delete(MP3Decoder);
+bool CloseInput() {
+    const int closed = decoder_input_close(MP3Decoder);
+    const int deleted = decoder_input_delete(MP3Decoder);
+    return closed == XA_SUCCESS && deleted == XA_SUCCESS;
 }
 } // namespace
 
@@ -49,8 +50,14 @@ TGetMP3DecodedData::TGetMP3DecodedData(const QString& FileName) {
 }
 
 TGetMP3DecodedData::~TGetMP3DecodedData() {
-    if (FHasInput)
-        CloseInput();
+    Close();
+}
+
+bool TGetMP3DecodedData::Close() {
+    if (!FHasInput)
+        return true;
+    FHasInput = false;
+    return CloseInput();
 }
 
 bool TGetMP3DecodedData::Read(void* Buffer, std::int64_t Length) {

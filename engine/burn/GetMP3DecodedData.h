@@ -24,6 +24,8 @@ public:
     // stream without gaps or repeats. Past the end of the stream the rest is zeros.
     // False when the file was not opened or its stream broke off (the rest is zeros).
     bool Read(void* Buffer, std::int64_t Length);
+    // Lets the file go (the destructor does it too); false when the decoder could not.
+    bool Close();
     // True once the decoder has reported the end of the stream.
     bool Ended() const { return FEnded; }
     // Decoded bytes kept from the last read for the next one.

@@ -90,9 +90,8 @@ bool TSAOCacheThread::ProduceTrack() {
         return false;
     }
     bool ok = Produce(FTrack.SectorCount, [&](std::uint8_t* data, int bytes) {
-        if (source.Read(data, bytes))
+        if (ReadSource(source, data, bytes, FTrack.FileName))
             return true;
-        Log("A critical error has occurred while reading " + FTrack.FileName);
         FStatus->FReadFailed = true;
         return false;
     });

@@ -97,10 +97,8 @@ bool TTAOCacheThread::ProduceTAOTrack() {
         // Sectors past the track's data are its postgap: zeros.
         const int fromFile = int(std::clamp<std::int64_t>(dataSectors - FDone, 0, sectors));
         std::fill(read.begin(), read.end(), 0);
-        if (!source.Read(read.data(), fromFile * FTrack.SectorSize)) {
-            Log("A critical error has occurred while reading " + name);
+        if (!ReadSource(source, read.data(), fromFile * FTrack.SectorSize, name))
             return false;
-        }
         for (int s = 0; s < sectors; ++s)
             std::copy_n(read.begin() + std::ptrdiff_t(s) * FTrack.SectorSize + skip, target,
                         packetData.begin() + std::ptrdiff_t(s) * target);

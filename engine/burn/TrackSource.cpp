@@ -1,10 +1,28 @@
 #include "engine/burn/TrackSource.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+namespace {
+std::mutex gFaultMutex;
+QSet<QString> gFailingCloses;
+
+bool CloseFails(const QString& FileName) {
+    std::lock_guard lock(gFaultMutex);
+    return gFailingCloses.remove(FileName);
+}
+} // namespace
+
+void TTrackSource::FailNextClose(const QString& FileName) {
+    std::lock_guard lock(gFaultMutex);
+    gFailingCloses.insert(FileName);
+}
+
 bool TTrackSource::Open(const TTrackImageData& Track, std::int32_t SkipSectors) {
+    FFileName = Track.FileName;
     FLeft = Track.DataSize > 0 ? Track.DataSize : std::int64_t(Track.SectorCount) * Track.SectorSize;
     const std::int64_t skip = std::min(FLeft, std::int64_t(SkipSectors) * Track.SectorSize);
     if (Track.FileName.endsWith(".mp3", Qt::CaseInsensitive)) {
@@ -36,4 +54,18 @@ bool TTrackSource::Read(std::uint8_t* Data, int Bytes) {
     if (FMp3)
         return FMp3->Read(Data, n);
     return FFile.read(reinterpret_cast<char*>(Data), n) == n;
+}
+
+bool TTrackSource::Close() {
+    bool closed = true;
+    if (FMp3) {
+        closed = FMp3->Close();
+        FMp3.reset();
+    } else if (FFile.isOpen()) {
+        FFile.close();
+        closed = FFile.error() == QFileDevice::NoError;
+    } else {
+        return true;
+    }
+    return !CloseFails(FFileName) && closed;
 }

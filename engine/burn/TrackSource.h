@@ -19,8 +19,17 @@ public:
     // Fills Bytes bytes at Data with the next bytes of the track, zeros once they are used
     // up. False when the file or the stream fails before that.
     bool Read(std::uint8_t* Data, int Bytes);
+    // True once every byte of the track has been read.
+    bool Exhausted() const { return FLeft == 0; }
+    // Closes the file or the stream; false when that failed. Later calls do nothing.
+    bool Close();
+
+    // Tests: the next close of the named track file fails, as a close on a failing disk
+    // or share does.
+    static void FailNextClose(const QString& FileName);
 
 private:
+    QString FFileName;
     QFile FFile;
     std::unique_ptr<TGetMP3DecodedData> FMp3;
     std::int64_t FLeft = 0;

@@ -6,6 +6,7 @@
 #include "engine/burn/Cache.h"
 #include "engine/burn/DriveSelector.h"
 #include "engine/burn/GetMP3DecodedData.h"
+#include "engine/burn/TrackSource.h"
 #include "engine/status/Status.h"
 #include "platform/emudrive/Ecma130.h"
 #include "support/BurnLayouts.h"
@@ -411,6 +412,9 @@ TEST_F(BurnMethods, FailuresAndCancelEndEveryMethod) {
          "Thread2: Write Error @ Sector ", "Recording aborted due to error"},
         {"missing source", [&] { Layout[1].FileName = Rig.Path("gone.pcm"); },
          "Thread1: A critical error has occurred while trying to open " + Rig.Path("gone.pcm"),
+         "Recording aborted due to error"},
+        {"failed close", [&] { TTrackSource::FailNextClose(Layout[0].FileName); },
+         "Thread1: A critical error has occurred while freeing " + Rig.Path("1.pcm"),
          "Recording aborted due to error"},
         {"cancel", [&] { Rig.Drive().Faults().Add(TFault::Of(OpWrite10, TFault::Hang).At(0, 0)); },
          "Thread2: Synchronizing Cache", "Recording cancelled"},

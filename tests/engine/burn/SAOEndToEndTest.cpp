@@ -5,6 +5,7 @@
 #include "engine/burn/CueSheet.h"
 #include "engine/burn/DriveSelector.h"
 #include "engine/burn/GetMP3DecodedData.h"
+#include "engine/burn/TrackSource.h"
 #include "engine/status/Status.h"
 #include "platform/runtime/Title.h"
 #include "support/BurnRig.h"
@@ -205,6 +206,12 @@ TEST_F(SAOEndToEnd, FailuresAndCancelEndWithTheirOutcome) {
          "Recording aborted due to error"},
         {"missing mp3", [&] { Layout[2].FileName = Rig.Path("gone.mp3"); },
          "Thread1: A critical error has occurred while trying to open " + Rig.Path("gone.mp3"),
+         "Recording aborted due to error"},
+        {"failed close", [&] { TTrackSource::FailNextClose(Layout[1].FileName); },
+         "Thread1: A critical error has occurred while freeing " + Layout[1].FileName,
+         "Recording aborted due to error"},
+        {"failed close of an mp3", [&] { TTrackSource::FailNextClose(Layout[2].FileName); },
+         "Thread1: A critical error has occurred while freeing " + Layout[2].FileName,
          "Recording aborted due to error"},
         {"mp3 stream breaks off", [&] { Layout[2].FileName = Rig.Path("broken.mp3"); },
          "Thread1: A critical error has occurred while reading " + Rig.Path("broken.mp3"),
