@@ -22,8 +22,8 @@ namespace {
 
 constexpr int AudioSectorSize = 2352;
 
-const QString TracksFilter = "ISO, WAV, PCM and MP3 files|*.ISO;*.WAV;*.PCM;*.MP3";
-const QString CueFilter = "CUE files|*.CUE";
+// One filter for both loads: the tracks open on its first entry, CUE sheets on its second.
+const QString OpenFilter = "ISO, WAV, PCM and MP3 files|*.ISO;*.WAV;*.PCM;*.MP3|CUE files|*.CUE";
 
 // Where an ISO 9660 volume descriptor ("CD001") lies in the image, by sector layout.
 struct TIsoLayout {
@@ -240,12 +240,12 @@ bool TVisualCueBurner::Burn() {
 
 void TVisualCueBurner::LoadTracksClick() {
     FullDecodeMarker = "dry";
-    AddTrackFiles(OpenFileDialog("Open", TracksFilter + "|" + CueFilter, {}, true));
+    AddTrackFiles(OpenFileDialog("Open", OpenFilter, {}, true, 1));
     FullDecodeMarker.clear();
 }
 
 void TVisualCueBurner::LoadCueClick() {
-    AddTrackFiles(OpenFileDialog("Open", CueFilter + "|" + TracksFilter, {}, true));
+    AddTrackFiles(OpenFileDialog("Open", OpenFilter, {}, true, 2));
 }
 
 void TVisualCueBurner::OpenExplorerClick() {

@@ -20,11 +20,16 @@ struct ButtonMap {
 };
 
 const ButtonMap kDlgButtons[] = {
-    {mbYes, QMessageBox::Yes, mrYes},          {mbNo, QMessageBox::No, mrNo},
-    {mbOK, QMessageBox::Ok, mrOk},             {mbCancel, QMessageBox::Cancel, mrCancel},
-    {mbAbort, QMessageBox::Abort, mrAbort},    {mbRetry, QMessageBox::Retry, mrRetry},
-    {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbAll, QMessageBox::YesToAll, mrAll},
-    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},
+    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+    {mbAll, QMessageBox::YesToAll, mrAll},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
+    {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
     {mbHelp, QMessageBox::Help, mrNone},
 };
 
@@ -45,17 +50,22 @@ public:
         case TDialogRequest::MessageBox:
             a.Result = RunMessageBox(parent, r);
             break;
-        case TDialogRequest::OpenFile:
+        case TDialogRequest::OpenFile: {
+            QString selected = QtSelectedFilter(r.Filter, r.FilterIndex);
             if (r.Multi)
-                a.Files = QFileDialog::getOpenFileNames(parent, r.Text, r.InitialDir, QtFileFilter(r.Filter));
-            else if (QString f = QFileDialog::getOpenFileName(parent, r.Text, r.InitialDir, QtFileFilter(r.Filter));
+                a.Files = QFileDialog::getOpenFileNames(parent, r.Text, r.InitialDir, QtFileFilter(r.Filter),
+                                                        &selected);
+            else if (QString f = QFileDialog::getOpenFileName(parent, r.Text, r.InitialDir,
+                                                              QtFileFilter(r.Filter), &selected);
                      !f.isEmpty())
                 a.Files << f;
             a.Result = a.Files.isEmpty() ? 0 : 1;
             break;
+        }
         case TDialogRequest::SaveFile: {
             QString start = r.FileName.isEmpty() ? r.InitialDir : r.InitialDir + "/" + r.FileName;
-            if (QString f = QFileDialog::getSaveFileName(parent, r.Text, start, QtFileFilter(r.Filter)); !f.isEmpty())
+            if (QString f = QFileDialog::getSaveFileName(parent, r.Text, start, QtFileFilter(r.Filter));
+                !f.isEmpty())
                 a.Files << f;
             a.Result = a.Files.isEmpty() ? 0 : 1;
             break;
@@ -145,7 +155,9 @@ private:
             choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
             break;
         case MB_ABORTRETRYIGNORE:
-            choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+            choices = {{QMessageBox::Abort, IDABORT},
+                       {QMessageBox::Retry, IDRETRY},
+                       {QMessageBox::Ignore, IDIGNORE}};
             break;
         case MB_YESNOCANCEL:
             choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
@@ -189,7 +201,9 @@ TDialogService& Dialogs() {
     return s ? *s : gQtDialogs;
 }
 
-void SetDialogService(TDialogService* service) { gService = service; }
+void SetDialogService(TDialogService* service) {
+    gService = service;
+}
 
 void ShowMessage(const QString& text) {
     TDialogRequest r;
@@ -225,11 +239,13 @@ void ShowException(const QString& text) {
     AskInGui(r);
 }
 
-QStringList OpenFileDialog(const QString& title, const QString& filter, const QString& initialDir, bool multi) {
+QStringList OpenFileDialog(const QString& title, const QString& filter, const QString& initialDir, bool multi,
+                           int filterIndex) {
     TDialogRequest r;
     r.Kind = TDialogRequest::OpenFile;
     r.Text = title;
     r.Filter = filter;
+    r.FilterIndex = filterIndex;
     r.InitialDir = initialDir;
     r.Multi = multi;
     return AskInGui(r).Files;
@@ -262,7 +278,8 @@ bool PrinterSetupDialog() {
     return AskInGui(r).Result != 0;
 }
 
-QString QtFileFilter(const QString& filter) {
+namespace {
+QStringList QtFileFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -273,6 +290,16 @@ QString QtFileFilter(const QString& filter) {
         out << (desc.endsWith("(" + patterns + ")") ? desc : desc + " (" + patterns + ")");
     }
     if (out.isEmpty() && !filter.isEmpty())
-        return filter;
-    return out.join(QStringLiteral(";;"));
+        out << filter;
+    return out;
+}
+} // namespace
+
+QString QtFileFilter(const QString& filter) {
+    return QtFileFilters(filter).join(QStringLiteral(";;"));
+}
+
+QString QtSelectedFilter(const QString& filter, int filterIndex) {
+    const QStringList entries = QtFileFilters(filter);
+    return filterIndex >= 1 && filterIndex <= entries.size() ? entries[filterIndex - 1] : QString();
 }

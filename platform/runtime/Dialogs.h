@@ -31,26 +31,27 @@ constexpr unsigned mbOKCancel = mbOK | mbCancel;
 constexpr unsigned MB_OK = 0x00, MB_OKCANCEL = 0x01, MB_ABORTRETRYIGNORE = 0x02, MB_YESNOCANCEL = 0x03,
                    MB_YESNO = 0x04, MB_RETRYCANCEL = 0x05, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
                    MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40, MB_DEFBUTTON2 = 0x100;
-constexpr unsigned MB_ICONHAND = MB_ICONERROR, MB_ICONSTOP = MB_ICONERROR, MB_ICONEXCLAMATION = MB_ICONWARNING,
-                   MB_ICONASTERISK = MB_ICONINFORMATION;
+constexpr unsigned MB_ICONHAND = MB_ICONERROR, MB_ICONSTOP = MB_ICONERROR,
+                   MB_ICONEXCLAMATION = MB_ICONWARNING, MB_ICONASTERISK = MB_ICONINFORMATION;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 struct TDialogRequest {
     enum TKind { Message, MessageDlg, MessageBox, Exception, OpenFile, SaveFile, SelectFolder, PrinterSetup };
     TKind Kind = Message;
-    QString Text;    // the box's text, or the file dialog's title
-    QString Caption; // the box's caption
-    int Type = 0;    // TMsgDlgType for MessageDlg
+    QString Text;         // the box's text, or the file dialog's title
+    QString Caption;      // the box's caption
+    int Type = 0;         // TMsgDlgType for MessageDlg
     unsigned Buttons = 0; // TMsgDlgBtn set for MessageDlg, MB_ flags for MessageBox
     QString Filter;       // file dialogs: "Text|*.txt|All|*.*"
+    int FilterIndex = 1;  // file dialogs: the filter entry the dialog opens on, from 1
     QString InitialDir;
     QString FileName; // save dialog: the proposed name
     bool Multi = false;
 };
 
 struct TDialogAnswer {
-    int Result = 0;      // mr* for MessageDlg, ID* for MessageBox, 1/0 for dialogs that can be cancelled
-    QStringList Files;   // chosen files or folder; empty when cancelled
+    int Result = 0;    // mr* for MessageDlg, ID* for MessageBox, 1/0 for dialogs that can be cancelled
+    QStringList Files; // chosen files or folder; empty when cancelled
 };
 
 class TDialogService {
@@ -71,7 +72,7 @@ int MessageDlg(const QString& text, TMsgDlgType type, unsigned buttons);
 int MessageBox(const QString& text, const QString& caption, unsigned flags);
 void ShowException(const QString& text);
 QStringList OpenFileDialog(const QString& title, const QString& filter, const QString& initialDir = {},
-                           bool multi = false);
+                           bool multi = false, int filterIndex = 1);
 QString SaveFileDialog(const QString& title, const QString& filter, const QString& initialDir = {},
                        const QString& fileName = {});
 QString SelectFolderDialog(const QString& title, const QString& initialDir = {});
@@ -79,3 +80,5 @@ bool PrinterSetupDialog();
 
 // "MP3 files (*.mp3)|*.mp3|All files|*.*" in Qt's form: "MP3 files (*.mp3);;All files (*.*)".
 QString QtFileFilter(const QString& filter);
+// The entry of QtFileFilter's result at filterIndex (from 1); empty when there is none.
+QString QtSelectedFilter(const QString& filter, int filterIndex);

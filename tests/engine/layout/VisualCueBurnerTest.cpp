@@ -294,9 +294,14 @@ TEST_F(LayoutPanel, LoadsThroughItsMenuAndOpensTheFileManager) {
     EXPECT_TRUE(FullDecodeMarker.isEmpty());
     const auto shown = Dialogs.Shown();
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_TRUE(shown[0].Multi);
-    EXPECT_TRUE(shown[0].Filter.startsWith("ISO, WAV, PCM and MP3 files|*.ISO;*.WAV;*.PCM;*.MP3"));
-    EXPECT_TRUE(shown[1].Filter.startsWith("CUE files|*.CUE"));
+    // One filter for both; the tracks open on its first entry, the CUE sheets on its second.
+    for (const TDialogRequest& request : shown) {
+        EXPECT_TRUE(request.Multi);
+        EXPECT_EQ(request.Filter, "ISO, WAV, PCM and MP3 files|*.ISO;*.WAV;*.PCM;*.MP3|CUE files|*.CUE");
+    }
+    EXPECT_EQ(shown[0].FilterIndex, 1);
+    EXPECT_EQ(shown[1].FilterIndex, 2);
+    EXPECT_EQ(shown[2].FilterIndex, 1);
 
     TRecordingLauncher launcher;
     Choose("OpenExplorer");

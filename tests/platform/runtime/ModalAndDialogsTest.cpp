@@ -99,6 +99,12 @@ TEST(Dialogs, FiltersBecomeQtFilters) {
     EXPECT_EQ(QtFileFilter("MP3 Files|*.mp3|All Files|*.*"), "MP3 Files (*.mp3);;All Files (*.*)");
     EXPECT_EQ(QtFileFilter("Audio (*.wav;*.mp3)|*.wav;*.mp3"), "Audio (*.wav;*.mp3) (*.wav *.mp3)");
     EXPECT_EQ(QtFileFilter("Cue (*.cue)|*.cue"), "Cue (*.cue)");
+    // The entry a dialog opens on, counted from 1.
+    const QString two = "MP3 Files|*.mp3|All Files|*.*";
+    const std::pair<int, QString> selected[] = {
+        {1, "MP3 Files (*.mp3)"}, {2, "All Files (*.*)"}, {0, ""}, {3, ""}};
+    for (const auto& [index, entry] : selected)
+        EXPECT_EQ(QtSelectedFilter(two, index), entry) << index;
 }
 
 TEST(Application, AnExceptionInAHandlerIsShownOnceAndTheProgramGoesOn) {
@@ -124,7 +130,8 @@ TEST(Application, ProcessMessagesDoesNotNest) {
             order << "A end";
         },
         Qt::QueuedConnection);
-    QMetaObject::invokeMethod(&context, [&] { order << "B"; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { order << "B"; }, Qt::QueuedConnection);
     ProcessMessages();
     EXPECT_EQ(order, (QStringList{"A start", "A end", "B"}));
 }
