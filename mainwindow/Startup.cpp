@@ -15,10 +15,19 @@ void StartTarnwickBurn() {
         ShowModal(&splashy);
     }
     SetApplicationTitle(TarnwickBurnTitle);
-    QApplication::setApplicationDisplayName(TarnwickBurnTitle);
     // The windows of the disc engine and the file tools join this sequence, in their
     // places, as they are built.
     (new Tmaster)->show();
     StatusForm = new TStatusForm;
     DriveSelectorForm = new TDriveSelectorForm;
+}
+
+void EndTarnwickBurnSession(const std::function<void()>& Quit) {
+    if (StatusForm && StatusForm->Running()) {
+        StatusForm->CancelForEnd([Quit] { EndTarnwickBurnSession(Quit); });
+        return;
+    }
+    if (master)
+        master->close();
+    Quit();
 }

@@ -4,6 +4,13 @@
 // first (its creation, first run included, is complete before the next one is made).
 // The disc engine has found the drives before the body runs.
 
+#include <functional>
+
 inline constexpr const char* TarnwickBurnTitle = "MP3 Tarnwick Burn 3.4 ZQ Edition";
 
 void StartTarnwickBurn();
+
+// The program ends with the user's session: a disc operation under way is cancelled as
+// its Cancel button cancels it and awaited, then the main window closes as its close
+// command closes it (playlist and settings saved, work files deleted), and Quit runs.
+void EndTarnwickBurnSession(const std::function<void()>& Quit);

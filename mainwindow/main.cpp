@@ -3,11 +3,20 @@
 #include "engine/scsi/MMCUnit.h"
 #include "mainwindow/Startup.h"
 #include "platform/runtime/Application.h"
+#include "platform/runtime/SessionEnd.h"
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    const auto quit = [] { QCoreApplication::quit(); };
+    TSessionEndWatch sessionEnd([quit] { EndTarnwickBurnSession(quit); });
     // The drives are found before any window is made.
     TMMCUnit disc;
     StartTarnwickBurn();
+    // A request that came while the program started ended only the box or the splash
+    // that was up.
+    if (TSessionEndWatch::Requested()) {
+        EndTarnwickBurnSession([] {});
+        return 0;
+    }
     return app.exec();
 }

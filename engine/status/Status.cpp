@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <utility>
 
 TStatusForm* StatusForm = nullptr;
 
@@ -138,6 +140,12 @@ void TStatusForm::CopyBtnClick() {
     debug->copy();
 }
 
+void TStatusForm::CancelForEnd(std::function<void()> Then) {
+    FThen = std::move(Then);
+    FCancelled = true;
+    StatusChanged();
+}
+
 void TStatusForm::StatusChanged() {
     Operation->setText(OperationCaption());
     TrackProgress->setText(TrackCaption());
@@ -151,6 +159,12 @@ void TStatusForm::StatusChanged() {
     CancelBtn->setEnabled(!FCancelled);
     OKButton->setVisible(FCloseAllowed);
     CopyBtn->setEnabled(FCloseAllowed);
+    if (FCloseAllowed && FThen)
+        // After the end handler that allowed it has finished.
+        QTimer::singleShot(0, this, [this, then = std::exchange(FThen, nullptr)] {
+            close();
+            then();
+        });
 }
 
 void TStatusForm::LineLogged(const QString& line) {

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 
 class TStatusForm : public QWidget, public TStatusCore {
 public:
@@ -41,12 +42,21 @@ public:
     void FormClose();
     void CopyBtnClick();
 
+    // An operation is under way: the window shows and may not close yet.
+    bool Running() const { return isVisible() && !FCloseAllowed; }
+    // The program ends while an operation runs: it is cancelled as the Cancel button's Yes
+    // cancels it, and once its last end handler allows it, the window closes and Then runs.
+    void CancelForEnd(std::function<void()> Then);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void StatusChanged() override;
     void LineLogged(const QString& line) override;
     void LogCleared() override;
+
+private:
+    std::function<void()> FThen;
 };
 
 // The program's progress window, made at start.

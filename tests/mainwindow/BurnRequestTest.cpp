@@ -7,9 +7,11 @@
 #include "engine/scsi/DriveScan.h"
 #include "engine/status/Status.h"
 #include "mainwindow/PlaylistFile.h"
+#include "mainwindow/Startup.h"
 #include "mainwindow/StepProgress.h"
 #include "mainwindow/Unit1.h"
 #include "platform/runtime/Modal.h"
+#include "platform/runtime/SessionEnd.h"
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
@@ -23,6 +25,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -347,4 +351,48 @@ TEST(CdWindows, NoDriveIsDetected) {
     EXPECT_EQ(boxes.Texts(), QStringList(3, "No CD drives are detected in this system"));
     for (const TDialogRequest& box : boxes.Shown())
         EXPECT_EQ(box.Buttons, unsigned(MB_OK | MB_ICONERROR));
+}
+
+// A logout or kill during a burn: the burn is cancelled as its Cancel button cancels it,
+// and once it has ended the main window closes as its close command does (the playlist
+// saved) and the program quits.
+TEST_F(BurnRequest, TheSessionsEndCancelsABurnThenClosesTheProgram) {
+    const std::vector<TMp3Fixture>& mp3 = Mp3Fixtures();
+    Add({mp3[0].Path, mp3[1].Path});
+    bool quit = false;
+    TSessionEndWatch watch([&] { EndTarnwickBurnSession([&] { quit = true; }); });
+    Rig.Drive().Faults().Add(TFault::Of(0x2A, TFault::Hang).At(0, 0)); // the first WRITE(10) waits
+    // With the writer held in its first write, the session ends; the write is let go once
+    // the burn knows it is cancelled.
+    bool signalled = false;
+    QTimer logout;
+    logout.setInterval(5);
+    QObject::connect(&logout, &QTimer::timeout, [&] {
+        if (!signalled && Rig.Drive().Faults().Hanging()) {
+            signalled = true;
+            std::raise(SIGTERM);
+        } else if (signalled && Status.FCancelled) {
+            logout.stop();
+            Rig.Drive().Faults().ReleaseHang();
+        }
+    });
+    TWhenShown answer(Dialog(), [&] {
+        logout.start();
+        Click(Dialog(), "OKButton");
+    });
+    Click(&Master(), "FlatButton4");
+    ASSERT_TRUE(answer.Fired());
+    ASSERT_TRUE(WaitUntil([&] { return quit; }, 60000)) << Status.LogText().toStdString();
+    EXPECT_TRUE(TSessionEndWatch::Requested());
+    EXPECT_EQ(Status.LogLines().last(), "Recording cancelled");
+    EXPECT_TRUE(Status.FCloseAllowed.load());
+    EXPECT_FALSE(Status.isVisible());
+    EXPECT_FALSE(Dialog()->isVisible());
+    EXPECT_FALSE(Master().isVisible());
+    EXPECT_EQ(Boxes.Texts(), QStringList()); // nobody was asked
+    const auto saved = LoadPlaylistFile(App.File("digitalhold.zrc"));
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->size(), 2u);
+    EXPECT_EQ((*saved)[1].Path(), mp3[1].Path);
+    EXPECT_TRUE(QFile::exists(App.File("globalhex.gex")));
 }
