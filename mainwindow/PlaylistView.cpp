@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 // The four item images: two playing phases, a stored state and idle.
@@ -49,13 +50,19 @@ void TPlaylistView::ShowItems(const std::vector<TPlaylistItem>& items) {
         rows << new QTreeWidgetItem;
     addTopLevelItems(rows);
     for (size_t i = 0; i < items.size(); ++i)
-        ShowItem(int(i), items[i]);
+        WriteItem(int(i), items[i]);
+    FitColumns();
 }
 
 void TPlaylistView::ShowItem(int row, const TPlaylistItem& item) {
+    if (WriteItem(row, item))
+        FitRow(row);
+}
+
+bool TPlaylistView::WriteItem(int row, const TPlaylistItem& item) {
     QTreeWidgetItem* w = topLevelItem(row);
     if (!w)
-        return;
+        return false;
     const QSignalBlocker block(this);
     w->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
                 (item.CheckShown ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
@@ -67,6 +74,34 @@ void TPlaylistView::ShowItem(int row, const TPlaylistItem& item) {
         w->setCheckState(0, item.Checked ? Qt::Checked : Qt::Unchecked);
     else
         w->setData(0, Qt::CheckStateRole, QVariant());
+    return true;
+}
+
+void TPlaylistView::SetColumnWidths(const std::array<int, 3>& widths) {
+    FWidths = widths;
+    FitColumns();
+}
+
+void TPlaylistView::FitColumns() {
+    QHeaderView* h = header();
+    for (int c = 0; c < 3; ++c)
+        h->resizeSection(c, FWidths[c] > 0 ? std::max(FWidths[c], h->sectionSizeHint(c)) : 0);
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        FitRow(row);
+}
+
+void TPlaylistView::FitRow(int row) {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QHeaderView* h = header();
+    for (int c = 0; c < 3; ++c) {
+        if (FWidths[c] <= 0)
+            continue;
+        const QModelIndex index = model()->index(row, c);
+        const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (needed > h->sectionSize(c))
+            h->resizeSection(c, needed);
+    }
 }
 
 std::vector<int> TPlaylistView::SelectedRows() const {

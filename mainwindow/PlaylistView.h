@@ -6,6 +6,7 @@
 #include "mainwindow/Playlist.h"
 
 #include <QTreeWidget>
+#include <array>
 #include <functional>
 
 class TPlaylistView : public QTreeWidget {
@@ -21,6 +22,13 @@ public:
     std::vector<int> SelectedRows() const;
     void SelectRow(int row);
 
+    // The designed widths of the title, time and artist columns (0 hides one). A shown
+    // column is made wider where its header or a text in it needs more, so that nothing
+    // in it is cut short; FitColumns does that again after a header text changed.
+    void SetColumnWidths(const std::array<int, 3>& widths);
+    const std::array<int, 3>& ColumnWidths() const { return FWidths; }
+    void FitColumns();
+
     // A drop inside the list onto the row under the drop point.
     std::function<void(int target)> OnDropOn;
     // The Delete key and other keys pressed in the list.
@@ -30,4 +38,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Writes the row without fitting the columns; false without such a row.
+    bool WriteItem(int row, const TPlaylistItem& item);
+    // Widens the shown columns to what the row's texts need.
+    void FitRow(int row);
+    std::array<int, 3> FWidths{};
 };

@@ -182,6 +182,8 @@ void Tmaster::BuildWindow() {
     DFWImageButton6 = AddButton(buttons, "DFWImageButton6", "Up");
     DFWImageButton9 = AddButton(buttons, "DFWImageButton9", "Down");
     ImgBtn4 = AddButton(buttons, "ImgBtn4", "Delete", "Delete Selected File-");
+    ImgBtn4->setMouseTracking(true);
+    ImgBtn4->installEventFilter(this);
     id3but = AddButton(buttons, "id3but", "ID3");
     id3but->setEnabled(false);
     FlatButton4 = AddButton(buttons, "FlatButton4", "Burn", "Burn your new CD");
@@ -251,6 +253,8 @@ void Tmaster::BuildWindow() {
         StatusPanel[i]->setObjectName(QString("StatusPanel%1").arg(i));
         statusBar()->addWidget(StatusPanel[i], i == 1 ? 1 : 0);
     }
+    // The window has a fixed size: nothing to drag.
+    statusBar()->setSizeGripEnabled(false);
 
     globaltime = new QWidget(this, Qt::Tool);
     globaltime->setObjectName("globaltime");
@@ -262,6 +266,7 @@ void Tmaster::BuildWindow() {
     flat2->setObjectName("flat2");
     discs->addWidget(flat1);
     discs->addWidget(flat2);
+    discs->setSizeConstraint(QLayout::SetFixedSize);
     globaltime->installEventFilter(this);
 
     Timer7 = new QTimer(this);
@@ -528,7 +533,8 @@ void Tmaster::DFWImageButton6Click() {
     const int to = std::max(row - 1, 0);
     FPlaylist.Move(row, to);
     RelocatePlaying();
-    RenumberPlaylist();
+    // The captions keep their numbers until the next renumbering.
+    ShowPlaylist();
     mainlist->SelectRow(to);
 }
 
@@ -541,7 +547,7 @@ void Tmaster::DFWImageButton9Click() {
         return;
     FPlaylist.Move(row, row + 1);
     RelocatePlaying();
-    RenumberPlaylist();
+    ShowPlaylist();
     mainlist->SelectRow(row + 1);
 }
 
@@ -563,6 +569,15 @@ void Tmaster::mainlistKeyDown(int key) {
 }
 
 void Tmaster::Clearall2Click() {
+    ClearPlaylist(true);
+}
+
+void Tmaster::FileDeleteAllFiles1Click() {
+    // The gauges and the remaining time keep what they showed.
+    ClearPlaylist(false);
+}
+
+void Tmaster::ClearPlaylist(bool refreshGauges) {
     FPlaying = false;
     FAddMode = true;
     FPlaylist.Clear();
@@ -570,12 +585,9 @@ void Tmaster::Clearall2Click() {
     Timer8->stop();
     id3but->setEnabled(false);
     ShowTotals();
-    RefreshTotals();
+    if (refreshGauges)
+        RefreshTotals();
     FAddMode = false;
-}
-
-void Tmaster::FileDeleteAllFiles1Click() {
-    Clearall2Click();
 }
 
 void Tmaster::mainlistHeaderColumnClick(int column) {
@@ -621,6 +633,10 @@ void Tmaster::mainlistHotTrack(int row) {
     StatusPanel[1]->setText(caption.isEmpty() ? QStringLiteral("Memory-Loaded:") : caption);
 }
 
+void Tmaster::ImgBtn4MouseMove() {
+    StatusPanel[1]->setText(QStringLiteral("Memory- Loaded"));
+}
+
 void Tmaster::NormalizeQueFile1Click() {
     const int row = CurrentRow();
     if (row < 0)
@@ -656,6 +672,7 @@ void Tmaster::SelectDisc(bool disc80, QCheckBox* clicked) {
     RefreshTotals();
     mainlist->headerItem()->setText(0, disc80 ? "MP3 Song Title: 80 MIN CDR Mode"
                                               : "MP3 Song Title: 74 MIN CDR Mode");
+    mainlist->FitColumns();
     N74MinutesCDR2->setChecked(!disc80);
     N80MinutesCDR2->setChecked(disc80);
     // The clicked check box keeps the state its click gave it.
@@ -671,8 +688,13 @@ void Tmaster::DigitalOptionsGlobalLayoutTime1Click() {
 }
 
 bool Tmaster::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ImgBtn4 && event->type() == QEvent::MouseMove)
+        ImgBtn4MouseMove();
     if (watched == globaltime && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         DigitalOptionsGlobalLayoutTime1->setChecked(event->type() == QEvent::Show);
+    // It comes up over the main window (before the window system places it).
+    if (watched == globaltime && event->type() == QEvent::Show)
+        globaltime->move(frameGeometry().center() - globaltime->rect().center());
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -695,27 +717,18 @@ void Tmaster::ViewTrackTime1Click() {
 }
 
 void Tmaster::LayoutColumns() {
-    QHeaderView* header = mainlist->header();
+    std::array<int, 3> widths = mainlist->ColumnWidths();
     if (FArtistShown && FTimeShown) {
-        header->resizeSection(0, 233);
-        header->resizeSection(1, 59);
-        header->resizeSection(2, 60);
+        widths = {233, 59, 60};
     } else if (FTimeShown) {
-        header->resizeSection(0, 293);
-        header->resizeSection(2, 0);
         // A column shown again after both were hidden gets its width back.
-        if (header->sectionSize(1) == 0)
-            header->resizeSection(1, 59);
+        widths = {293, widths[1] > 0 ? widths[1] : 59, 0};
     } else if (FArtistShown) {
-        header->resizeSection(0, 352);
-        header->resizeSection(1, 0);
-        if (header->sectionSize(2) == 0)
-            header->resizeSection(2, 60);
+        widths = {352, 0, widths[2] > 0 ? widths[2] : 60};
     } else {
-        header->resizeSection(0, FArtistHiddenLast ? 293 : 352);
-        header->resizeSection(1, 0);
-        header->resizeSection(2, 0);
+        widths = {FArtistHiddenLast ? 293 : 352, 0, 0};
     }
+    mainlist->SetColumnWidths(widths);
 }
 
 void Tmaster::Timer7Timer() {

@@ -121,6 +121,7 @@ public:
     void PopupMenu20001Popup();
     void mainlistItemSelectedChange();
     void mainlistHotTrack(int row);
+    void ImgBtn4MouseMove();
     void NormalizeQueFile1Click();
     void NormalizeClearFile1Click();
     void NormalizeRefreshList1Click();
@@ -156,6 +157,8 @@ private:
     void ShowTotals();    // Label3 and Label4
     void RefreshTotals(); // the gauges and label5
     void RelocatePlaying();
+    // Removes every item; refreshGauges also brings the gauges and label5 to the empty list.
+    void ClearPlaylist(bool refreshGauges);
     void AddFiles(const QStringList& paths);
     void LayoutColumns();
     void SaveDriveList();

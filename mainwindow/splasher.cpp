@@ -8,7 +8,21 @@
 
 int SplashStep = 0;
 
+QFont FittingFont(QFont font, const QString& text, int width) {
+    while (QFontMetrics(font).horizontalAdvance(text) > width && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}
+
 namespace {
+// The title and its edition left of the disc, each in a font that shows it whole.
+void DrawTitle(QPainter& painter, int y, const QString& text, const QFont& font) {
+    constexpr int Left = 30, Room = 235; // the disc begins at x 270
+    painter.setFont(FittingFont(font, text, Room));
+    const QFontMetrics metrics(painter.font());
+    painter.drawText(Left, y + metrics.ascent(), text);
+}
+
 QPixmap SplashPicture() {
     QPixmap pixmap(437, 246);
     QPainter painter(&pixmap);
@@ -22,10 +36,8 @@ QPixmap SplashPicture() {
     painter.drawEllipse(QPoint(340, 110), 70, 70);
     painter.drawEllipse(QPoint(340, 110), 12, 12);
     painter.setPen(Qt::white);
-    painter.setFont(QFont("Sans", 22, QFont::Bold));
-    painter.drawText(QRect(30, 60, 300, 40), Qt::AlignLeft, "MP3 Tarnwick Burn");
-    painter.setFont(QFont("Sans", 11));
-    painter.drawText(QRect(30, 100, 300, 24), Qt::AlignLeft, "3.4 ZQ Edition");
+    DrawTitle(painter, 60, "MP3 Tarnwick Burn", QFont("Sans", 22, QFont::Bold));
+    DrawTitle(painter, 100, "3.4 ZQ Edition", QFont("Sans", 11));
     return pixmap;
 }
 } // namespace
@@ -42,7 +54,7 @@ Tsplashy::Tsplashy(QWidget* owner) : QDialog(owner, Qt::FramelessWindowHint) {
     Label1->setAttribute(Qt::WA_TranslucentBackground);
     Label1->setStyleSheet("color: white; background: transparent;");
     Label1->move(62, 203);
-    Label1->resize(300, 20);
+    Label1->adjustSize();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(10000);
@@ -77,4 +89,5 @@ void Tsplashy::Timer2Timer() {
         Label1->setText("Preparing for build.....");
         Timer2->stop();
     }
+    Label1->adjustSize();
 }

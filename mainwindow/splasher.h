@@ -3,12 +3,16 @@
 // up "Loading engine presets" with dots, closing itself after ten seconds.
 
 #include <QDialog>
+#include <QFont>
 
 class QLabel;
 class QTimer;
 
 // The step counter of the label sequence, 0 to 15.
 extern int SplashStep;
+
+// The font, made smaller where needed, in which the text is at most width pixels wide.
+QFont FittingFont(QFont font, const QString& text, int width);
 
 class Tsplashy : public QDialog {
     Q_OBJECT

@@ -11,10 +11,13 @@
 #include "engine/scsi/MMC.h"
 #include "engine/status/Status.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/WidgetFit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QShowEvent>
+#include <iterator>
+#include <utility>
 
 TDriveSelectorForm* DriveSelectorForm = nullptr;
 
@@ -23,6 +26,13 @@ template <class T> T* Named(T* w, const char* name) {
     w->setObjectName(name);
     return w;
 }
+
+// The writing methods, as the method box lists them.
+const std::pair<const char*, TBurningMode> Methods[] = {
+    {"Session at Once (SAO) aka \"SEND CUE SHEET\"", bmSAO},
+    {"Disk at Once (DAO) aka \"RAW\"", bmRawDAO},
+    {"Track at Once (TAO)", bmTAO},
+};
 
 QCheckBox* Box(const char* name, const char* text, bool checked) {
     auto* box = Named(new QCheckBox(text), name);
@@ -85,6 +95,22 @@ TDriveSelectorForm::TDriveSelectorForm(QWidget* parent) : QWidget(parent, Qt::Di
         recorderscombobox->addItem(item.Text);
     if (!RecorderList.empty())
         recorderscombobox->setCurrentIndex(0);
+
+    // Every box as wide as the widest text any recorder brings into it: nothing is cut
+    // short, and the dialog keeps its size from one recorder and one showing to the next.
+    QStringList recorders, speeds, methods;
+    for (const TDriveListItem& item : RecorderList) {
+        recorders << item.Text;
+        if (item.Drive && item.Drive->WriteSpeeds)
+            for (const TSpeedEntry& speed : *item.Drive->WriteSpeeds)
+                speeds << speed.Text;
+    }
+    for (const auto& [text, mode] : Methods)
+        methods << text;
+    FitComboBox(recorderscombobox, recorders);
+    FitComboBox(speedcombobox, speeds);
+    FitComboBox(RecordingMethodComboBox, methods);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TDriveSelectorForm::showEvent(QShowEvent* event) {
@@ -111,12 +137,10 @@ void TDriveSelectorForm::RecordersComboBoxChange() {
             speedcombobox->addItem(speed.Text, speed.Speed);
     speedcombobox->setCurrentIndex(0);
     RecordingMethodComboBox->clear();
-    if (drive.SAOSupported)
-        RecordingMethodComboBox->addItem("Session at Once (SAO) aka \"SEND CUE SHEET\"", int(bmSAO));
-    if (drive.DAOSupported)
-        RecordingMethodComboBox->addItem("Disk at Once (DAO) aka \"RAW\"", int(bmRawDAO));
-    if (drive.TAOSupported)
-        RecordingMethodComboBox->addItem("Track at Once (TAO)", int(bmTAO));
+    const bool supported[] = {drive.SAOSupported != 0, drive.DAOSupported != 0, drive.TAOSupported != 0};
+    for (std::size_t i = 0; i < std::size(Methods); ++i)
+        if (supported[i])
+            RecordingMethodComboBox->addItem(Methods[i].first, int(Methods[i].second));
     RecordingMethodComboBox->setCurrentIndex(0);
     FDrive = drive;
 }

@@ -3,7 +3,6 @@
 #include "platform/runtime/Threads.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <mutex>
 
 namespace {
@@ -27,10 +26,10 @@ void SetApplicationTitle(const QString& title) {
     if (!QCoreApplication::instance())
         return;
     // Shown asynchronously: a worker must not wait for the window system to set a title.
+    // It is not Qt's display name, which the window system would append to the caption of
+    // every window.
     PostToGuiThread([] {
         QString t = ApplicationTitle();
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QGuiApplication::setApplicationDisplayName(t);
         std::function<void(const QString&)> listener;
         {
             std::lock_guard lock(gMutex);

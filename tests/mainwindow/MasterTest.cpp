@@ -2,8 +2,10 @@
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempAppDir.h"
+#include "support/TextFit.h"
 #include "support/Tools.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -11,7 +13,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -172,11 +176,19 @@ TEST_F(MainWindow, ReorderDeleteAndClear) {
     Select(*m, {1});
     Click(m.get(), "DFWImageButton9");
     EXPECT_EQ(names(), "0213");
-    EXPECT_EQ(Captions(*m), QStringList({"1. t0", "2. t2", "3. t1", "4. t3"}));
+    // Up and down keep the captions' numbers; a drop renumbers them.
+    EXPECT_EQ(Captions(*m), QStringList({"1. t0", "3. t2", "2. t1", "4. t3"}));
     EXPECT_EQ(m->FPlayingIndex, 1);
+    Select(*m, {1});
+    Click(m.get(), "DFWImageButton6");
+    EXPECT_EQ(Captions(*m), QStringList({"3. t2", "1. t0", "2. t1", "4. t3"}));
+    EXPECT_EQ(m->FPlayingIndex, 0);
+    Click(m.get(), "DFWImageButton9");
+    EXPECT_EQ(names(), "0213");
     Select(*m, {3});
     m->mainlistDragDrop(0);
     EXPECT_EQ(names(), "3021");
+    EXPECT_EQ(Captions(*m), QStringList({"1. t3", "2. t0", "3. t2", "4. t1"}));
     EXPECT_EQ(m->FPlayingIndex, 2);
 
     m->mainlistHeaderColumnClick(1); // by time
@@ -194,13 +206,18 @@ TEST_F(MainWindow, ReorderDeleteAndClear) {
     EXPECT_EQ(m->label5->text(), "DD74]-1:12:56.000");
     EXPECT_EQ(m->FPlayingIndex, 0);
 
+    // "Delete All Files" leaves the gauges as they were; "<<Clear all" brings them to zero.
     Trigger(m.get(), "N80MinutesCDR2");
     Trigger(m.get(), "FileDeleteAllFiles1");
     EXPECT_EQ(m->FPlaylist.Count(), 0);
     EXPECT_EQ(m->mainlist->topLevelItemCount(), 0);
+    EXPECT_EQ(m->label5->text(), "DD80]-1:18:56.000");
+    EXPECT_EQ(m->Gauge2->value(), 4000);
+    EXPECT_EQ(m->Label3->text(), "Total Tracks: 0");
+    EXPECT_EQ(m->Label4->text(), "GLTime- 0:00.000");
+    m->Clearall2Click();
     EXPECT_EQ(m->label5->text(), "DD80]-1:19:00.000");
     EXPECT_EQ(m->Gauge2->value(), 0);
-    EXPECT_EQ(m->Label4->text(), "GLTime- 0:00.000");
     Close(m);
 }
 
@@ -242,6 +259,11 @@ TEST_F(MainWindow, PopupEnablingAndNormaliseMarks) {
     m->mainlistHotTrack(0);
     EXPECT_EQ(m->StatusPanel[1]->text(), "1. t0");
     EXPECT_EQ(m->StatusPanel[2]->text(), "Engine-Active");
+    // Moving over the delete button gives the panel its resting text back.
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), m->ImgBtn4->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m->ImgBtn4, &move);
+    EXPECT_EQ(m->StatusPanel[1]->text(), "Memory- Loaded");
     m.reset();
 }
 
@@ -249,8 +271,14 @@ TEST_F(MainWindow, ColumnSwitches) {
     MarkStarted();
     auto m = Start();
     QHeaderView* h = m->mainlist->header();
+    // The designed widths; a shown column may be wider where its texts need it.
     auto widths = [&] {
-        return QString("%1 %2 %3").arg(h->sectionSize(0)).arg(h->sectionSize(1)).arg(h->sectionSize(2));
+        const std::array<int, 3> w = m->mainlist->ColumnWidths();
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GE(h->sectionSize(c), w[c]) << c;
+            EXPECT_EQ(h->sectionSize(c) == 0, w[c] == 0) << c;
+        }
+        return QString("%1 %2 %3").arg(w[0]).arg(w[1]).arg(w[2]);
     };
     const std::pair<const char*, const char*> steps[] = {
         {"ViewArtist1", "293 59 0"},         // artist hidden
@@ -274,6 +302,44 @@ TEST_F(MainWindow, ColumnSwitches) {
     EXPECT_TRUE(m->DigitalOptionsGlobalLayoutTime1->isChecked());
     m->globaltime->close();
     EXPECT_FALSE(m->DigitalOptionsGlobalLayoutTime1->isChecked());
+    m.reset();
+}
+
+// Every shown column is wide enough for its header and for each text in it (a time is
+// never elided), however long the names, with a check box or after a header change.
+TEST_F(MainWindow, ColumnsShowTheirTextsWhole) {
+    MarkStarted();
+    const QString longName = Mp3("A rather long title of a song that goes on and on.mp3", 0.5,
+                                 "The Extraordinarily Long-Named Orchestra and Choir");
+    auto m = Start();
+    Add(*m, {longName, Mp3("b.mp3", 0.6)});
+    m->FPlaylist.Item(1).Cells[pcTime] = TimeText(90061001); // a day, an hour, a minute
+    m->mainlist->ShowItem(1, m->FPlaylist.Item(1));
+    Select(*m, {0});
+    m->NormalizeQueFile1Click(); // a check box beside the caption
+    QTreeWidget* list = m->mainlist;
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (int c = 0; c < 3; ++c) {
+            if (list->header()->sectionSize(c) == 0)
+                continue;
+            EXPECT_LE(TextWidth(list->header(), list->headerItem()->text(c)),
+                      HeaderTextRoom(list->header(), c))
+                << c;
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                const QModelIndex index = list->model()->index(row, c);
+                EXPECT_LE(TextWidth(list, index.data().toString()), CellTextRoom(list, index))
+                    << row << " " << c;
+            }
+        }
+    };
+    check("both columns");
+    Trigger(m.get(), "N80MinutesCDR2");
+    check("the 80-minute header");
+    Trigger(m.get(), "ViewArtist1");
+    check("artist hidden");
+    Trigger(m.get(), "ViewArtist1");
+    check("artist shown again");
     m.reset();
 }
 

@@ -1,19 +1,31 @@
 #include "mainwindow/Startup.h"
 #include "engine/burn/DriveSelector.h"
 #include "engine/status/Status.h"
+#include "mainwindow/BUScreenCanvas.h"
+#include "mainwindow/PlaylistFile.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/splasher.h"
 #include "platform/runtime/Title.h"
 #include "support/Gui.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempAppDir.h"
+#include "support/TextFit.h"
 #include "support/Tools.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
+#include <signal.h>
 
 TEST(Splash, LabelSequence) {
     Tsplashy splashy;
@@ -39,9 +51,58 @@ TEST(Splash, LabelSequence) {
             ++done;
         }
         EXPECT_EQ(splashy.Label1->text(), text) << step;
+        EXPECT_LE(TextWidth(splashy.Label1, text), splashy.Label1->contentsRect().width()) << step;
         EXPECT_EQ(splashy.Timer2->isActive(), step < 16) << step;
     }
     EXPECT_EQ(SplashStep, 15);
+}
+
+// The splash picture's title is drawn in a font that shows it whole beside the disc.
+TEST(Splash, TheTitleFitsItsRoom) {
+    const QFont big("Sans", 22, QFont::Bold);
+    const QString title = "MP3 Tarnwick Burn";
+    for (int room : {120, 235, 2000}) {
+        const QFont font = FittingFont(big, title, room);
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(title), room) << room;
+        EXPECT_LE(font.pointSizeF(), big.pointSizeF());
+        if (QFontMetrics(big).horizontalAdvance(title) <= room) {
+            EXPECT_EQ(font, big) << room; // a title that fits keeps its font
+        }
+    }
+}
+
+// Fixed-size windows offer neither a maximise button nor a size grip; "Global Layout
+// Time" has the size of its contents and comes up over the main window.
+TEST(Windows, FixedSizesAndTheLayoutTimeWindow) {
+    TTempAppDir app;
+    WriteAll(app.File("License.txt"), "started");
+    TScriptedDialogs boxes;
+    boxes.Answer(mrOk); // the burn dialog finds no recorder
+    Tmaster m;
+    TStatusForm status;
+    TDriveSelectorForm selector;
+    m.show();
+    Trigger(&m, "DigitalOptionsGlobalLayoutTime1");
+    selector.show();
+    status.show();
+    QApplication::processEvents();
+    for (QWidget* w : {static_cast<QWidget*>(&m), m.globaltime, static_cast<QWidget*>(&status),
+                       static_cast<QWidget*>(&selector)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(w->minimumSize(), w->maximumSize());
+        EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_TRUE(w->findChildren<QSizeGrip*>().isEmpty());
+    }
+    EXPECT_EQ(m.globaltime->size(), m.globaltime->sizeHint());
+    for (QCheckBox* box : {m.flat1, m.flat2})
+        EXPECT_GE(box->width(), box->sizeHint().width());
+    EXPECT_TRUE(m.frameGeometry().contains(m.globaltime->frameGeometry()));
+    // Centred, give or take the window frame.
+    EXPECT_LE((m.frameGeometry().center() - m.globaltime->frameGeometry().center()).manhattanLength(), 8);
+    status.AllowClose();
+    status.close();
+    selector.close();
+    m.globaltime->close();
 }
 
 TEST(Startup, SplashThenTitleThenTheMainWindow) {
@@ -79,6 +140,12 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     ASSERT_NE(master, nullptr);
     EXPECT_TRUE(master->isVisible());
     EXPECT_EQ(master->windowTitle(), "MP3 Tarnwick Burn 3.4 ZQ -Quarvel Studios- Digital CD Mastering");
+    // Captions stand alone: no display name for the window system to append to each.
+    SetApplicationTitle("Burn [42%]");
+    ASSERT_TRUE(WaitUntil([] { return ApplicationTitle() == "Burn [42%]"; }));
+    QApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    SetApplicationTitle(TarnwickBurnTitle);
     // Its creation, first run included, was complete when the body went on.
     EXPECT_EQ(master->FPlaylist.Count(), 1);
     EXPECT_TRUE(QFile::exists(app.File("License.txt")));
@@ -119,4 +186,73 @@ TEST(Startup, TheProgramStartsWithAnEmulatedRecorder) {
     EXPECT_EQ(program.state(), QProcess::Running);
     program.kill();
     program.waitForFinished();
+}
+
+TEST(ScreenCanvas, PaintingBeginsAndEndsOnce) {
+    TBUScreenCanvas screenx;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screenx.Width(), screen->geometry().width());
+    EXPECT_EQ(screenx.Height(), screen->geometry().height());
+    EXPECT_FALSE(screenx.Painting());
+    EXPECT_EQ(screenx.Canvas(), nullptr);
+    screenx.EndPaint(); // not painting: nothing to let go
+    screenx.BeginPaint();
+    ASSERT_TRUE(screenx.Painting());
+    QPainter* canvas = screenx.Canvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->isActive());
+    EXPECT_EQ(canvas->device()->width(), screenx.Width());
+    EXPECT_EQ(canvas->device()->height(), screenx.Height());
+    screenx.BeginPaint(); // already painting: the same canvas
+    EXPECT_EQ(screenx.Canvas(), canvas);
+    screenx.EndPaint();
+    EXPECT_FALSE(screenx.Painting());
+    EXPECT_EQ(screenx.Canvas(), nullptr);
+    screenx.BeginPaint();
+    EXPECT_TRUE(screenx.Painting());
+    screenx.EndPaint();
+    EXPECT_FALSE(screenx.Painting());
+}
+
+// A logout (SIGTERM) or a lost terminal (SIGHUP) closes the running program as its close
+// command does: the playlist, here the theme track its first run added, and the settings
+// are saved, and the program ends by itself.
+TEST(Startup, TheProgramClosesAtTheSessionsEnd) {
+    struct TRun {
+        int Signal;
+        QTemporaryDir Folder;
+        QProcess Program;
+        QString File(const QString& name) const { return Folder.path() + "/" + name; }
+    };
+    std::vector<std::unique_ptr<TRun>> runs;
+    for (int signal : {SIGTERM, SIGHUP}) {
+        auto run = std::make_unique<TRun>();
+        run->Signal = signal;
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TARNWICK_TEST_BIN") + "/tarnwick.mp3",
+                                run->File("tarnwick.mp3")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TARNWICK_APP_DIR", run->Folder.path() + "/");
+        env.insert("TARNWICK_EMULATED_DRIVES", "standard=" + run->File("blank.disc"));
+        run->Program.setProcessEnvironment(env);
+        run->Program.start(qEnvironmentVariable("TARNWICK_TEST_BIN") + "/MP3TarnwickBurn", {});
+        ASSERT_TRUE(run->Program.waitForStarted()) << run->Program.errorString().toStdString();
+        runs.push_back(std::move(run));
+    }
+    for (auto& run : runs) {
+        SCOPED_TRACE(run->Signal);
+        // The first run is over once its marker is written.
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(run->File("License.txt")); }, 60000));
+        EXPECT_FALSE(QFile::exists(run->File("digitalhold.zrc")));
+        ::kill(pid_t(run->Program.processId()), run->Signal);
+        ASSERT_TRUE(run->Program.waitForFinished(60000));
+        EXPECT_EQ(run->Program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run->Program.exitCode(), 0);
+        const auto saved = LoadPlaylistFile(run->File("digitalhold.zrc"));
+        ASSERT_TRUE(saved.has_value());
+        ASSERT_EQ(saved->size(), 1u);
+        EXPECT_EQ(saved->front().Path(), run->File("tarnwick.mp3"));
+        EXPECT_TRUE(QFile::exists(run->File("globalhex.gex")));
+    }
 }

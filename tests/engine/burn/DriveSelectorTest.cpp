@@ -6,7 +6,9 @@
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TextFit.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -39,6 +41,20 @@ std::vector<std::uint8_t> Sequence(TEmulatedDrive& drive) {
         if (ops.empty() || ops.back() != op)
             ops.push_back(op);
     return ops;
+}
+
+// A bus of two emulated recorders of these profiles, whose discs live in dir.
+std::unique_ptr<TMMCUnit> TwoRecorders(const QTemporaryDir& dir, const QString& first,
+                                       const QString& second) {
+    QString error;
+    auto bus = TEmulatedBus::FromList(
+        first + "=" + dir.filePath("a.img") + ";" + second + "=" + dir.filePath("b.img"), &error);
+    EXPECT_TRUE(bus) << error.toStdString();
+    std::vector<std::unique_ptr<TScsiBus>> buses;
+    buses.push_back(std::move(bus));
+    auto unit = std::make_unique<TMMCUnit>(std::move(buses));
+    EXPECT_EQ(RecorderList.size(), 2u);
+    return unit;
 }
 
 class BurnDialog : public ::testing::Test {
@@ -268,13 +284,7 @@ TEST_F(BurnDialog, TheMethodsAndTheDriveFollowTheChosenRecorder) {
     Dialog.reset();
 
     QTemporaryDir dir;
-    QString error;
-    auto bus = TEmulatedBus::FromList(
-        "standard=" + dir.filePath("a.img") + ";tao-only=" + dir.filePath("b.img"), &error);
-    ASSERT_TRUE(bus) << error.toStdString();
-    std::vector<std::unique_ptr<TScsiBus>> buses;
-    buses.push_back(std::move(bus));
-    TMMCUnit unit(std::move(buses));
+    const auto unit = TwoRecorders(dir, "standard", "tao-only");
     ASSERT_EQ(RecorderList.size(), 2u);
     Dialog = std::make_unique<TDriveSelectorForm>();
     Dialog->show();
@@ -285,5 +295,41 @@ TEST_F(BurnDialog, TheMethodsAndTheDriveFollowTheChosenRecorder) {
     EXPECT_EQ(Dialog->RecordingMethodComboBox->currentData().toInt(), int(bmTAO));
     EXPECT_EQ(Dialog->speedcombobox->currentText(), "Max");
     EXPECT_EQ(Dialog->FDrive.Target, RecorderList[1].Drive->Target);
+    Dialog.reset();
+}
+
+// The dialog is as wide as the widest text any recorder brings (a method, a speed, a
+// recorder's name) and keeps one size from recorder to recorder and showing to showing.
+TEST_F(BurnDialog, EveryTextReadsWholeAndTheSizeStays) {
+    QTemporaryDir dir;
+    // The first recorder offers only the shortest method.
+    const auto unit = TwoRecorders(dir, "tao-only", "standard");
+    ASSERT_EQ(RecorderList.size(), 2u);
+    Dialog = std::make_unique<TDriveSelectorForm>();
+    Dialog->show();
+    QApplication::processEvents();
+    const QSize size = Dialog->size();
+    EXPECT_EQ(Dialog->minimumSize(), Dialog->maximumSize());
+    EXPECT_FALSE(Dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+    auto whole = [](QComboBox* box) {
+        for (int i = 0; i < box->count(); ++i) {
+            box->setCurrentIndex(i);
+            EXPECT_LE(TextWidth(box, box->currentText()), ComboTextRoom(box))
+                << box->objectName().toStdString() << ": " << box->currentText().toStdString();
+        }
+    };
+    for (int recorder : {1, 0, 1}) {
+        SCOPED_TRACE(recorder);
+        Dialog->recorderscombobox->setCurrentIndex(recorder);
+        QApplication::processEvents();
+        EXPECT_EQ(Dialog->size(), size);
+        whole(Dialog->RecordingMethodComboBox);
+        whole(Dialog->speedcombobox);
+    }
+    whole(Dialog->recorderscombobox);
+    Dialog->hide();
+    Dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Dialog->size(), size);
     Dialog.reset();
 }
