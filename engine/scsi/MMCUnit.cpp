@@ -5,7 +5,22 @@
 #include "platform/aspi/Aspi.h"
 #include "platform/runtime/Dialogs.h"
 
-TMMCUnit::TMMCUnit() : TMMCUnit(OpenScsiBuses()) {}
+namespace {
+
+// The machine's buses, after telling the user what stands in the way of a drive.
+std::vector<std::unique_ptr<TScsiBus>> BusesTellingWhy() {
+    QStringList warnings;
+    std::vector<std::unique_ptr<TScsiBus>> buses = OpenScsiBuses(&warnings);
+    for (const QString& warning : warnings) {
+        qWarning("%s", qPrintable(warning));
+        MessageDlg(warning, mtWarning, mbOK);
+    }
+    return buses;
+}
+
+} // namespace
+
+TMMCUnit::TMMCUnit() : TMMCUnit(BusesTellingWhy()) {}
 
 TMMCUnit::TMMCUnit(std::vector<std::unique_ptr<TScsiBus>> buses) {
     FreeDriveRecords();

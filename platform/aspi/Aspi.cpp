@@ -111,15 +111,29 @@ void UnbindASPI() {
     GBuses.clear();
 }
 
-std::vector<std::unique_ptr<TScsiBus>> OpenScsiBuses() {
+bool ReserveASPIDevice(std::uint8_t HostAdapter, std::uint8_t Target, QString* why) {
+    std::lock_guard lock(GRequestLock);
+    int busAdapter = 0;
+    TScsiBus* bus = FindAdapter(HostAdapter, busAdapter);
+    return !bus || bus->Reserve(busAdapter, Target, why);
+}
+
+void ReleaseASPIDevice(std::uint8_t HostAdapter, std::uint8_t Target) {
+    std::lock_guard lock(GRequestLock);
+    int busAdapter = 0;
+    if (TScsiBus* bus = FindAdapter(HostAdapter, busAdapter))
+        bus->Release(busAdapter, Target);
+}
+
+std::vector<std::unique_ptr<TScsiBus>> OpenScsiBuses(QStringList* warnings) {
     std::vector<std::unique_ptr<TScsiBus>> buses;
     auto sg = std::make_unique<TSgIoBus>();
     if (sg->AdapterCount() > 0)
         buses.push_back(std::move(sg));
     QString error;
-    if (auto emulated = TEmulatedBus::FromEnvironment(&error))
+    if (auto emulated = TEmulatedBus::FromEnvironment(&error, warnings))
         buses.push_back(std::move(emulated));
-    else if (!error.isEmpty())
-        qWarning("%s", qPrintable(error));
+    else if (!error.isEmpty() && warnings)
+        warnings->append(error);
     return buses;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/aspi/ScsiBus.h"
 
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,9 +59,15 @@ std::uint8_t SendASPI32Command(TASPIAdapterInquiry& request);
 void BindASPI(std::vector<std::unique_ptr<TScsiBus>> buses);
 void UnbindASPI();
 
+// Claims a device for this program alone for the length of a burn (see TScsiBus::Reserve);
+// false, with the reason, when another program has it.
+bool ReserveASPIDevice(std::uint8_t HostAdapter, std::uint8_t Target, QString* why);
+void ReleaseASPIDevice(std::uint8_t HostAdapter, std::uint8_t Target);
+
 // The buses a user's machine offers: the SG_IO bus when it found at least one adapter,
 // then the emulated drives named by TARNWICK_EMULATED_DRIVES. Empty when neither exists.
-std::vector<std::unique_ptr<TScsiBus>> OpenScsiBuses();
+// warnings gets what the user should hear about (a wrong list, a disc file not used).
+std::vector<std::unique_ptr<TScsiBus>> OpenScsiBuses(QStringList* warnings);
 
 // How long a command may take before the bus gives up on it: minutes for flushing the
 // drive's cache and closing a session, a minute for everything else.

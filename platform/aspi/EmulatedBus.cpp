@@ -1,7 +1,5 @@
 #include "platform/aspi/EmulatedBus.h"
 
-#include <QStringList>
-
 TEmulatedBus::TEmulatedBus(int adapters) : FTargets(static_cast<size_t>(adapters) * 8) {}
 
 int TEmulatedBus::AdapterCount() const {
@@ -38,7 +36,16 @@ void TEmulatedBus::Execute(TScsiCommand& command) {
     --FInFlight;
 }
 
-std::unique_ptr<TEmulatedBus> TEmulatedBus::FromList(const QString& list, QString* error) {
+bool TEmulatedBus::Reserve(int adapter, int target, QString* why) {
+    const TEmulatedDrive* drive = Drive(adapter, target);
+    const QString busy = drive ? drive->BusyReason() : QString();
+    if (!busy.isEmpty() && why)
+        *why = busy;
+    return busy.isEmpty();
+}
+
+std::unique_ptr<TEmulatedBus> TEmulatedBus::FromList(const QString& list, QString* error,
+                                                     QStringList* warnings) {
     auto fail = [&](const QString& message) {
         if (error)
             *error = "TARNWICK_EMULATED_DRIVES: " + message;
@@ -67,9 +74,16 @@ std::unique_ptr<TEmulatedBus> TEmulatedBus::FromList(const QString& list, QStrin
         auto drive = std::make_shared<TEmulatedDrive>(*profile);
         if (!image.isEmpty()) {
             QString why;
-            std::unique_ptr<TDisc> disc = TDisc::Load(image, medium, &why);
-            if (!disc)
-                return fail(why);
+            TDisc::TRefusal refusal = TDisc::TRefusal::None;
+            std::unique_ptr<TDisc> disc = TDisc::Load(image, medium, &why, &refusal);
+            if (refusal == TDisc::TRefusal::Busy) {
+                drive->SetBusy(why);
+                why += "; its recorder here shows as busy and will not write it";
+            } else if (!disc) {
+                why += "; its drive here shows an empty tray";
+            }
+            if (!disc && warnings)
+                warnings->append("TARNWICK_EMULATED_DRIVES: " + why);
             drive->InsertDisc(std::move(disc));
         }
         bus->Attach(slot / 8, slot % 8, drive);
@@ -78,9 +92,9 @@ std::unique_ptr<TEmulatedBus> TEmulatedBus::FromList(const QString& list, QStrin
     return bus;
 }
 
-std::unique_ptr<TEmulatedBus> TEmulatedBus::FromEnvironment(QString* error) {
+std::unique_ptr<TEmulatedBus> TEmulatedBus::FromEnvironment(QString* error, QStringList* warnings) {
     const QString list = qEnvironmentVariable("TARNWICK_EMULATED_DRIVES");
     if (list.trimmed().isEmpty())
         return nullptr;
-    return FromList(list, error);
+    return FromList(list, error, warnings);
 }

@@ -8,6 +8,7 @@
 #include "platform/emudrive/EmulatedDrive.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@ public:
     int AdapterCount() const override;
     QString AdapterName(int adapter) const override;
     void Execute(TScsiCommand& command) override;
+    bool Reserve(int adapter, int target, QString* why) override;
 
     // Puts a drive on a target (replacing what was there; null leaves the target empty).
     void Attach(int adapter, int target, std::shared_ptr<TEmulatedDrive> drive);
@@ -30,9 +32,12 @@ public:
     // PROFILE one of ProfileNames(); MEDIUM cdr80 (default), cdr74 or cdrw, for a disc file
     // that is created blank when missing; IMAGE a .cue (a pressed disc) or a disc file, or
     // nothing for an empty tray. Drives take targets 0-7 of adapter 0, then of adapter 1...
-    static std::unique_ptr<TEmulatedBus> FromList(const QString& list, QString* error);
+    // A disc file that cannot be used leaves its drive's tray empty, one that another
+    // program owns leaves its drive busy; warnings tells the user why.
+    static std::unique_ptr<TEmulatedBus> FromList(const QString& list, QString* error,
+                                                  QStringList* warnings = nullptr);
     // The bus that TARNWICK_EMULATED_DRIVES describes; null when it is unset or wrong.
-    static std::unique_ptr<TEmulatedBus> FromEnvironment(QString* error);
+    static std::unique_ptr<TEmulatedBus> FromEnvironment(QString* error, QStringList* warnings = nullptr);
 
 private:
     std::vector<std::shared_ptr<TEmulatedDrive>> FTargets; // adapter * 8 + target

@@ -32,11 +32,11 @@ struct TScsiCommand {
     unsigned TimeoutMs = 60000;     // the bus gives up (HASTAT_COMMAND_TIMEOUT) after this
 
     // The outcome, set by the bus.
-    std::uint8_t RequestStatus = SS_PENDING;  // SS_COMP, SS_ERR, SS_NO_DEVICE, ...
+    std::uint8_t RequestStatus = SS_PENDING; // SS_COMP, SS_ERR, SS_NO_DEVICE, ...
     std::uint8_t HostAdapterStatus = HASTAT_OK;
     std::uint8_t TargetStatus = STATUS_GOOD;
-    std::uint8_t Sense[18] = {};              // fixed-format sense data after CHECK CONDITION
-    std::uint32_t Transferred = 0;            // bytes actually moved
+    std::uint8_t Sense[18] = {};   // fixed-format sense data after CHECK CONDITION
+    std::uint32_t Transferred = 0; // bytes actually moved
 };
 
 class TScsiBus {
@@ -48,4 +48,11 @@ public:
     // Carries the command to its device and returns when it has ended, with the outcome
     // filled in. A missing device ends with SS_NO_DEVICE. Never waits without limit.
     virtual void Execute(TScsiCommand& command) = 0;
+    // Claims a device for this program alone, for the length of a burn; false, with the
+    // reason, when another program has it. Release gives it back.
+    virtual bool Reserve(int adapter, int target, QString* why) {
+        (void)adapter, (void)target, (void)why;
+        return true;
+    }
+    virtual void Release(int adapter, int target) { (void)adapter, (void)target; }
 };

@@ -1,5 +1,7 @@
 #include "platform/emudrive/Disc.h"
 
+#include "platform/emudrive/Sense.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,9 @@
 #include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace Ecma130;
 
@@ -17,13 +21,6 @@ namespace {
 
 const char* const MediumNames[] = {"pressed", "cdr74", "cdr80", "cdrw"};
 const char* const StatusNames[] = {"blank", "open", "appendable", "complete", "damaged"};
-
-template <typename E, size_t N> E FromName(const char* const (&names)[N], const QString& name, E fallback) {
-    for (size_t i = 0; i < N; ++i)
-        if (name == names[i])
-            return static_cast<E>(i);
-    return fallback;
-}
 
 void PutMsfBcd(std::uint8_t* p, std::int32_t frames) {
     p[0] = ToBcd(frames / 4500);
@@ -40,27 +37,42 @@ QString CueTime(std::int32_t frames) {
 
 } // namespace
 
-std::unique_ptr<TDisc> TDisc::Recordable(TMedium medium, const QString& path, QString* error) {
+std::unique_ptr<TDisc> TDisc::Recordable(TMedium medium, const QString& path, QString* error, TAccess access,
+                                         TRefusal* refusal) {
     std::unique_ptr<TDisc> disc(new TDisc);
     QString file = path;
     if (file.isEmpty()) {
         file = QDir::temp().filePath("tarnwick-disc-" + QUuid::createUuid().toString(QUuid::Id128));
         disc->FTemporaryPath = file;
     }
-    disc->FStore = std::make_unique<TSectorStore>();
-    if (!disc->FStore->Open(file, error))
+    auto refuse = [&](TRefusal why, const QString& text) {
+        if (refusal)
+            *refusal = why;
+        if (error)
+            *error = text;
         return nullptr;
-    if (!disc->FStore->ReadState().isEmpty()) {
-        if (!disc->LoadState()) {
-            if (error)
-                *error = QString("%1 is not an emulated disc file").arg(file);
-            return nullptr;
-        }
+    };
+    disc->FStore = std::make_unique<TSectorStore>();
+    if (!disc->FStore->Open(file, access, error, refusal))
+        return nullptr;
+    if (disc->FStore->HasState()) {
+        QString why;
+        const QByteArray state = disc->FStore->ReadState(&why);
+        if (why.isEmpty())
+            why = disc->LoadState(state);
+        if (!why.isEmpty())
+            return refuse(
+                TRefusal::Damaged,
+                QString("%1 is a damaged emulated disc file (%2); it was left as it is").arg(file, why));
         return disc;
     }
     disc->FMedium = medium == TMedium::Pressed ? TMedium::CdR80 : medium;
     disc->FLastLeadOut = disc->FMedium == TMedium::CdR74 ? 337349 : 359849;
-    disc->Save();
+    try {
+        disc->Save();
+    } catch (const ECheckCondition&) {
+        return refuse(TRefusal::Failed, QString("cannot write disc file %1").arg(file));
+    }
     return disc;
 }
 
@@ -90,10 +102,10 @@ std::unique_ptr<TDisc> TDisc::Pressed(const QString& cuePath, QString* error) {
     return disc;
 }
 
-std::unique_ptr<TDisc> TDisc::Load(const QString& path, TMedium medium, QString* error) {
+std::unique_ptr<TDisc> TDisc::Load(const QString& path, TMedium medium, QString* error, TRefusal* refusal) {
     if (path.endsWith(".cue", Qt::CaseInsensitive))
         return Pressed(path, error);
-    return Recordable(medium, path, error);
+    return Recordable(medium, path, error, TAccess::Owner, refusal);
 }
 
 TDisc::~TDisc() {
@@ -216,13 +228,14 @@ void TDisc::SetStatus(TDiscStatus status) {
 }
 
 void TDisc::Erase() {
-    FStore->Erase();
     FStatus = TDiscStatus::Blank;
     FTracks.clear();
     FSessions.clear();
     FCueSheet.clear();
     FNextWritable = 0;
+    // The blank state first: sectors left over by a cut-short erase belong to no track.
     Save();
+    FStore->Erase();
 }
 
 void TDisc::Save() {
@@ -253,33 +266,111 @@ void TDisc::Save() {
                                     {"leadOutLength", s.LeadOutLength},
                                     {"discType", s.DiscType}});
     state["sessions"] = sessions;
-    FStore->WriteState("TARNWICK EMULATED DISC 1\n" + QJsonDocument(state).toJson());
+    FStore->WriteState(QJsonDocument(state).toJson(QJsonDocument::Compact));
 }
 
-bool TDisc::LoadState() {
-    const QByteArray text = FStore->ReadState();
-    const int eol = text.indexOf('\n');
-    if (!text.startsWith("TARNWICK EMULATED DISC 1\n"))
-        return false;
-    const QJsonObject state = QJsonDocument::fromJson(text.mid(eol + 1)).object();
-    FMedium = FromName(MediumNames, state["medium"].toString(), TMedium::CdR80);
-    FStatus = FromName(StatusNames, state["status"].toString(), TDiscStatus::Blank);
-    FAtipLeadIn = state["atipLeadIn"].toInt(DefaultLeadIn);
-    FLastLeadOut = state["lastLeadOut"].toInt(359849);
-    FNextWritable = state["nextWritable"].toInt();
-    FCueSheet = QByteArray::fromBase64(state["cueSheet"].toString().toLatin1());
-    for (const QJsonValue& v : state["tracks"].toArray()) {
+QString TDisc::LoadState(const QByteArray& text) {
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parsed);
+    if (parsed.error != QJsonParseError::NoError || !document.isObject())
+        return "its state cannot be read";
+    const QJsonObject state = document.object();
+    bool whole = true;
+    // A whole number of the object, else the state is not whole.
+    auto number = [&](const QJsonObject& o, const char* key) {
+        const QJsonValue v = o.value(key);
+        const double d = v.toDouble();
+        if (!v.isDouble() || d != std::floor(d) || d < INT32_MIN || d > INT32_MAX) {
+            whole = false;
+            return 0;
+        }
+        return static_cast<int>(d);
+    };
+    auto name = [&](const auto& names, const char* key) {
+        const QString text = state.value(key).toString();
+        for (size_t i = 0; i < std::size(names); ++i)
+            if (text == names[i])
+                return static_cast<int>(i);
+        whole = false;
+        return 0;
+    };
+    FMedium = static_cast<TMedium>(name(MediumNames, "medium"));
+    FStatus = static_cast<TDiscStatus>(name(StatusNames, "status"));
+    FAtipLeadIn = number(state, "atipLeadIn");
+    FLastLeadOut = number(state, "lastLeadOut");
+    FNextWritable = number(state, "nextWritable");
+    whole = whole && state.value("cueSheet").isString() && state.value("tracks").isArray() &&
+            state.value("sessions").isArray();
+    FCueSheet = QByteArray::fromBase64(state.value("cueSheet").toString().toLatin1());
+    for (const QJsonValue& v : state.value("tracks").toArray()) {
         const QJsonObject o = v.toObject();
-        FTracks.push_back({o["number"].toInt(), o["session"].toInt(), o["pregap"].toInt(), o["start"].toInt(),
-                           o["end"].toInt(), static_cast<std::uint8_t>(o["control"].toInt()),
-                           static_cast<TSectorKind>(o["kind"].toInt())});
+        const int control = number(o, "control"), kind = number(o, "kind");
+        whole = whole && control >= 0 && control <= 15 && kind >= 0 && kind <= int(TSectorKind::Mode2Form2);
+        FTracks.push_back({number(o, "number"), number(o, "session"), number(o, "pregap"), number(o, "start"),
+                           number(o, "end"), static_cast<std::uint8_t>(control),
+                           static_cast<TSectorKind>(kind)});
     }
-    for (const QJsonValue& v : state["sessions"].toArray()) {
+    for (const QJsonValue& v : state.value("sessions").toArray()) {
         const QJsonObject o = v.toObject();
-        FSessions.push_back({o["number"].toInt(), o["leadInStart"].toInt(), o["leadOutStart"].toInt(),
-                             o["leadOutLength"].toInt(), static_cast<std::uint8_t>(o["discType"].toInt())});
+        const int discType = number(o, "discType");
+        whole = whole && discType >= 0 && discType <= 0xFF;
+        FSessions.push_back({number(o, "number"), number(o, "leadInStart"), number(o, "leadOutStart"),
+                             number(o, "leadOutLength"), static_cast<std::uint8_t>(discType)});
     }
-    return true;
+    if (!whole || FMedium == TMedium::Pressed)
+        return "its state lacks a value or holds one of the wrong kind";
+    return CheckState();
+}
+
+QString TDisc::CheckState() const {
+    constexpr std::int32_t LastLba = 449849; // 99:59:74, past any disc
+    const int closed = static_cast<int>(FSessions.size());
+    if (FAtipLeadIn < TSectorStore::FirstLba || FAtipLeadIn > -150 || FLastLeadOut <= 0 ||
+        FLastLeadOut > LastLba || FNextWritable < 0 || FNextWritable > LastLba)
+        return "an address of the disc lies outside it";
+    if (FTracks.size() > 99 || closed > 99)
+        return "it holds more than 99 tracks or sessions";
+    // The first block after everything recorded so far, in the order of the disc.
+    std::int32_t written = -150;
+    for (size_t i = 0; i < FTracks.size(); ++i) {
+        const TTrack& t = FTracks[i];
+        if (t.Number < 1 || t.Number > 99 || (i > 0 && t.Number != FTracks[i - 1].Number + 1))
+            return "its track numbers do not follow each other";
+        if (t.Session < 1 || t.Session > closed + 1 || (i > 0 && t.Session < FTracks[i - 1].Session))
+            return QString("track %1 lies in a session the disc does not hold").arg(t.Number);
+        if (t.Session > 1 && (i == 0 || t.Session != FTracks[i - 1].Session)) {
+            const TSession& before = FSessions[t.Session - 2];
+            written = std::max(written, before.LeadOutStart + before.LeadOutLength);
+        }
+        if (t.Pregap < written || t.Start < t.Pregap || t.End <= t.Start || t.End > FLastLeadOut)
+            return QString("track %1 lies outside the disc or over another").arg(t.Number);
+        written = t.End;
+        if (t.Session > closed && FStatus != TDiscStatus::Open && FStatus != TDiscStatus::Damaged)
+            return QString("track %1 lies in an open session of a disc that has none").arg(t.Number);
+    }
+    for (int n = 1; n <= closed; ++n) {
+        const TSession& s = FSessions[n - 1];
+        const TTrack* last = nullptr;
+        for (const TTrack& t : FTracks)
+            if (t.Session == n)
+                last = &t;
+        if (s.Number != n || !last)
+            return QString("session %1 is missing or holds no track").arg(n);
+        if (s.LeadOutStart < last->End || s.LeadOutStart > FLastLeadOut || s.LeadOutLength < 0 ||
+            s.LeadOutLength > FirstLeadOut || s.LeadInStart < TSectorStore::FirstLba ||
+            s.LeadInStart > LastLba)
+            return QString("the lead-out of session %1 does not follow its tracks").arg(n);
+        written = std::max(written, s.LeadOutStart + s.LeadOutLength);
+    }
+    const bool blank = FTracks.empty() && !closed;
+    if ((FStatus == TDiscStatus::Blank) != blank ||
+        ((FStatus == TDiscStatus::Appendable || FStatus == TDiscStatus::Complete) && !closed))
+        return "its status does not match its sessions";
+    if ((FStatus == TDiscStatus::Open || FStatus == TDiscStatus::Appendable) && FNextWritable < written)
+        return "its next writable address lies inside what is written";
+    if (!FTracks.empty() && FStatus != TDiscStatus::Damaged && !FStore->Holds(FTracks.back().End))
+        return "the file ends before its last track does";
+    return {};
 }
 
 bool TDisc::Export(const QString& cuePath, const QString& binPath, const QString& subPath,

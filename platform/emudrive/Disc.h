@@ -48,13 +48,21 @@ public:
     static constexpr std::int32_t DefaultLeadIn = -11634; // 97:26:66
     static constexpr std::int32_t FirstLeadOut = 6750, LaterLeadOut = 2250, LeadIn = 4500;
 
-    // A blank recordable disc in a disc file (created when missing; an existing file keeps
-    // what was written to it). An empty path gives a disc file that is deleted with the disc.
-    static std::unique_ptr<TDisc> Recordable(TMedium medium, const QString& path, QString* error);
+    using TAccess = TSectorStore::TAccess;
+    using TRefusal = TSectorStore::TRefusal;
+
+    // A recordable disc in a disc file: a missing or empty file becomes a blank disc of the
+    // medium, a disc file holds what was written to it. A file that is not a disc file, a
+    // damaged one and one another program owns are refused (refusal says which), and left
+    // as they are. An empty path gives a disc file that is deleted with the disc. A reader
+    // only reads (an existing disc file) and may share it with its owner.
+    static std::unique_ptr<TDisc> Recordable(TMedium medium, const QString& path, QString* error,
+                                             TAccess access = TAccess::Owner, TRefusal* refusal = nullptr);
     // A pressed disc from a CUE sheet and its BIN.
     static std::unique_ptr<TDisc> Pressed(const QString& cuePath, QString* error);
     // A CUE sheet is pressed; anything else is a disc file of the given medium.
-    static std::unique_ptr<TDisc> Load(const QString& path, TMedium medium, QString* error);
+    static std::unique_ptr<TDisc> Load(const QString& path, TMedium medium, QString* error,
+                                       TRefusal* refusal = nullptr);
     ~TDisc();
 
     TMedium Medium() const { return FMedium; }
@@ -92,7 +100,8 @@ public:
     QByteArray CueSheet() const { return FCueSheet; }
     // Makes the disc blank again and forgets every sector.
     void Erase();
-    // Writes the disc's state into its disc file.
+    // Writes the disc's state into its disc file, whole or not at all. A failure ends the
+    // command under way (ECheckCondition), as does Store's.
     void Save();
 
     // Writes the disc from LBA 0 to the end of its last track as a BIN of 2,352-byte sectors
@@ -101,7 +110,9 @@ public:
 
 private:
     TDisc() = default;
-    bool LoadState();
+    // Takes the state read from the disc file; the reason it is refused otherwise.
+    QString LoadState(const QByteArray& text);
+    QString CheckState() const;
 
     TMedium FMedium = TMedium::CdR80;
     TDiscStatus FStatus = TDiscStatus::Blank;

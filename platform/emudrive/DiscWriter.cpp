@@ -345,6 +345,7 @@ void TDiscWriter::FinishRaw(TDisc& disc) {
     std::vector<TTrack> tracks;
     if (complete) {
         const int firstTrack = FromBcd((*a0)[7]), lastTrack = FromBcd((*a1)[7]);
+        complete = firstTrack >= 1 && lastTrack <= 99;
         for (int n = firstTrack; n <= lastTrack && complete; ++n) {
             const auto* e = point(ToBcd(n));
             if (!e) {

@@ -129,6 +129,16 @@ bool TEmulatedDrive::Prevented() const {
     return FPrevented;
 }
 
+void TEmulatedDrive::SetBusy(const QString& reason) {
+    std::lock_guard lock(FLock);
+    FBusy = reason;
+}
+
+QString TEmulatedDrive::BusyReason() const {
+    std::lock_guard lock(FLock);
+    return FBusy;
+}
+
 QByteArray TEmulatedDrive::DefaultPage05() const {
     const TBytes page = Page05Default();
     return QByteArray(reinterpret_cast<const char*>(page.data()), page.size());
@@ -274,6 +284,8 @@ void TEmulatedDrive::Dispatch(TScsiCommand& c) {
 }
 
 void TEmulatedDrive::RequireMedium() {
+    if (!FBusy.isEmpty())
+        Fail(2, 0x04, 0x07);
     if (FTrayOpen)
         Fail(2, 0x3A, 0x02);
     if (!FDisc)
@@ -489,7 +501,8 @@ void TEmulatedDrive::ReadDiscInformation(TScsiCommand& c, bool zeroLength) {
         state = 0x01;
         sessions = closed + 1;
         firstInLast = lastInLast = next;
-        leadIn = d.Sessions().back().LeadOutStart + d.Sessions().back().LeadOutLength;
+        if (closed)
+            leadIn = d.Sessions().back().LeadOutStart + d.Sessions().back().LeadOutLength;
         break;
     case TDiscStatus::Complete:
         state = 0x0E;
@@ -591,6 +604,8 @@ void TEmulatedDrive::ReadToc(TScsiCommand& c) {
     for (const TTrack& t : d.Tracks())
         if (t.Session <= static_cast<int>(sessions.size()))
             tracks.push_back(t);
+    if (tracks.empty())
+        Fail(5, 0x24, 0x00);
     const TTrack& lastTrack = tracks.back();
 
     if (format == 0) {
@@ -657,9 +672,9 @@ void TEmulatedDrive::ReadToc(TScsiCommand& c) {
             for (const TTrack* t : own)
                 addAt(0x10 | t->Control, static_cast<std::uint8_t>(t->Number), t->Start);
             const bool last = s.Number == sessions.back().Number;
-            if (!last || moreSessions) {
-                const std::int32_t nextArea =
-                    last ? d.NextWritable() : d.FindTrack(own.back()->Number + 1)->Start;
+            const TTrack* following = d.FindTrack(own.back()->Number + 1);
+            if ((!last && following) || (last && moreSessions)) {
+                const std::int32_t nextArea = last ? d.NextWritable() : following->Start;
                 const TMsf limit = LbaToMsf(d.LastLeadOut());
                 const bool withC0 = s.Number == 1 && d.Recordable();
                 add(0x50, 0xB0, nextArea, limit.M, limit.S, limit.F, withC0 ? 2 : 1);
@@ -684,6 +699,8 @@ void TEmulatedDrive::ReadCd(TScsiCommand& c) {
     const int subChannel = c.Cdb[10] & 0x07;
     if (subChannel > 2 || expected > 5)
         Fail(5, 0x24, 0x00);
+    if (lba + count > INT32_MAX)
+        Fail(5, 0x21, 0x00);
     for (std::int64_t i = 0; i < count; ++i)
         if (!d.Readable(static_cast<std::int32_t>(lba + i)))
             Fail(5, 0x21, 0x00);

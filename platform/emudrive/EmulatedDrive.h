@@ -34,6 +34,10 @@ public:
     // asked) one unit attention for the medium change.
     void SetLoadBehaviour(int becomingReady, bool unitAttention);
     bool Prevented() const;
+    // A drive whose disc another program holds: every medium command answers "not ready,
+    // operation in progress", and nothing reaches the disc.
+    void SetBusy(const QString& reason);
+    QString BusyReason() const;
 
     TFaultInjector& Faults() { return FFaults; }
     TCommandLog& Log() { return FLog; }
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<TDisc> FDisc;
     bool FTrayOpen = false;
     bool FPrevented = false;
+    QString FBusy;
     int FLoadDelay = 0, FBecomingReady = 0;
     bool FLoadAttention = false, FAttentionPending = false;
     TBytes FPage05;

@@ -256,3 +256,55 @@ TEST(Startup, TheProgramClosesAtTheSessionsEnd) {
         EXPECT_TRUE(QFile::exists(run->File("globalhex.gex")));
     }
 }
+
+// Two programs on one emulated recorder's disc: the second finds the disc owned by the
+// first, says so, and never writes it; once the first has ended, the next one owns it.
+TEST(Startup, ASecondProgramFindsTheEmulatedRecorderBusy) {
+    QTemporaryDir discs, firstDir, secondDir, thirdDir;
+    const QString disc = discs.filePath("shared.disc");
+    auto start = [&](QProcess& program, const QTemporaryDir& appDir) {
+        WriteAll(appDir.filePath("License.txt"), "started");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TARNWICK_APP_DIR", appDir.path() + "/");
+        env.insert("TARNWICK_EMULATED_DRIVES", "standard=" + disc);
+        program.setProcessEnvironment(env);
+        program.start(qEnvironmentVariable("TARNWICK_TEST_BIN") + "/MP3TarnwickBurn", {});
+        ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
+    };
+    auto listed = [](const QTemporaryDir& appDir) {
+        return WaitUntil([&] { return !ReadAll(appDir.filePath("CDDrives.ord")).isEmpty(); }, 60000);
+    };
+    QProcess first, second, third;
+    start(first, firstDir);
+    ASSERT_TRUE(listed(firstDir));
+    const QByteArray before = ReadAll(disc);
+    ASSERT_TRUE(before.startsWith("TARNWICK EMULATED DISC"));
+
+    start(second, secondDir);
+    QByteArray said;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            said += second.readAllStandardError();
+            return said.contains("shows as busy");
+        },
+        60000));
+    EXPECT_TRUE(said.contains(
+        QString("%1 is in use by another program (process %2)").arg(disc).arg(first.processId()).toUtf8()))
+        << said.toStdString();
+    second.kill();
+    second.waitForFinished();
+    EXPECT_EQ(ReadAll(disc), before) << "the first program's disc is untouched";
+
+    first.terminate();
+    if (!first.waitForFinished(30000)) {
+        first.kill();
+        first.waitForFinished();
+    }
+    start(third, thirdDir);
+    EXPECT_TRUE(listed(thirdDir));
+    EXPECT_FALSE(third.readAllStandardError().contains("busy"));
+    EXPECT_EQ(ReadAll(disc), before);
+    third.kill();
+    third.waitForFinished();
+}

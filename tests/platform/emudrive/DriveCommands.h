@@ -4,6 +4,7 @@
 #include "platform/aspi/ScsiBus.h"
 #include "platform/emudrive/Sense.h"
 
+#include <QByteArray>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -35,3 +36,22 @@ inline std::uint32_t Be16(const std::vector<std::uint8_t>& d, size_t i) {
 inline std::int32_t Be32(const std::vector<std::uint8_t>& d, size_t i) {
     return static_cast<std::int32_t>(Be16(d, i) << 16 | Be16(d, i + 2));
 }
+
+// Byte `shift / 8` from the right of v, for building command blocks.
+inline std::uint8_t B(std::int64_t v, int shift) {
+    return static_cast<std::uint8_t>(v >> shift);
+}
+
+// Page 05 with the defaults and the given write type, track mode, block type and session
+// format (a failed MODE SELECT fails the test).
+void Select(TEmulatedDrive& drive, std::uint8_t writeType, std::uint8_t trackMode, std::uint8_t blockType,
+            std::uint8_t sessionFormat = 0);
+TReply Write(TEmulatedDrive& drive, std::int32_t lba, int blocks, const char* data, int blockSize,
+             bool write12 = false);
+// Writes `count` blocks from lba on in commands of up to `chunk` blocks; false on the first failure.
+bool WriteAll(TEmulatedDrive& drive, std::int32_t lba, const QByteArray& data, int blockSize, int chunk = 26);
+TReply DiscInfo(TEmulatedDrive& drive);
+TReply TrackInfo(TEmulatedDrive& drive);
+TReply Toc(TEmulatedDrive& drive, std::uint8_t format = 0);
+TReply Sync(TEmulatedDrive& drive);
+TReply CloseSession(TEmulatedDrive& drive);

@@ -71,9 +71,15 @@ TEST(EmulatedBus, DriveListFromTheEnvironment) {
         const char* Message;
     };
     for (const TCase& c : {TCase{"burner=x", "unknown drive profile \"burner\""},
-                           TCase{"standard/dvd=x", "unknown medium \"dvd\""},
-                           TCase{"reader=/nonexistent/album.cue", "cannot read the CUE sheet"}}) {
+                           TCase{"standard/dvd=x", "unknown medium \"dvd\""}}) {
         EXPECT_FALSE(TEmulatedBus::FromList(c.List, &error));
         EXPECT_TRUE(error.contains(c.Message)) << error.toStdString();
     }
+    // A disc that cannot be used leaves its drive on the bus with an empty tray, and says why.
+    QStringList warnings;
+    auto withoutDisc = TEmulatedBus::FromList("reader=/nonexistent/album.cue", &error, &warnings);
+    ASSERT_TRUE(withoutDisc);
+    EXPECT_EQ((TSense{2, 0x3A, 1}), Send(*withoutDisc, {0, 0, 0, 0, 0, 0}).Sense);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("cannot read the CUE sheet")) << warnings[0].toStdString();
 }

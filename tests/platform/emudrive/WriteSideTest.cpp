@@ -20,10 +20,6 @@ const TSense NoSense{0, 0, 0};
 using TEntry = std::array<std::uint8_t, 8>;
 using TBytes = std::vector<std::uint8_t>;
 
-std::uint8_t B(std::int64_t v, int shift) {
-    return static_cast<std::uint8_t>(v >> shift);
-}
-
 TEntry Entry(std::uint8_t ctlAdr, std::uint8_t track, std::uint8_t index, std::uint8_t form,
              std::int32_t lba) {
     const TMsf m = LbaToMsf(lba);
@@ -43,67 +39,10 @@ TReply SendCueSheet(TEmulatedDrive& drive, const TBytes& sheet) {
                 sheet.empty() ? TBytes(1, 0) : sheet);
 }
 
-void Select(TEmulatedDrive& drive, std::uint8_t writeType, std::uint8_t trackMode, std::uint8_t blockType,
-            std::uint8_t sessionFormat = 0) {
-    const QByteArray defaults = drive.DefaultPage05();
-    TBytes list(8 + defaults.size(), 0);
-    std::copy(defaults.begin(), defaults.end(), list.begin() + 8);
-    list[8 + 2] = writeType;
-    list[8 + 3] = trackMode;
-    list[8 + 4] = blockType;
-    list[8 + 8] = sessionFormat;
-    const auto n = static_cast<std::uint8_t>(list.size());
-    ASSERT_TRUE(Send(drive, {0x55, 0x10, 0, 0, 0, 0, 0, 0, n, 0}, 0, list).Good());
-}
-
-TReply Write(TEmulatedDrive& drive, std::int32_t lba, int blocks, const char* data, int blockSize,
-             bool write12 = false) {
-    const TBytes out(data, data + std::size_t(blocks) * blockSize);
-    if (write12)
-        return Send(
-            drive,
-            {0xAA, 0, B(lba, 24), B(lba, 16), B(lba, 8), B(lba, 0), 0, 0, B(blocks, 8), B(blocks, 0), 0, 0},
-            0, out);
-    return Send(drive,
-                {0x2A, 0, B(lba, 24), B(lba, 16), B(lba, 8), B(lba, 0), 0, B(blocks, 8), B(blocks, 0), 0}, 0,
-                out);
-}
-
-// Writes `count` blocks from lba on in commands of up to `chunk` blocks; false on the first failure.
-bool WriteAll(TEmulatedDrive& drive, std::int32_t lba, const QByteArray& data, int blockSize,
-              int chunk = 26) {
-    const int count = static_cast<int>(data.size() / blockSize);
-    for (int done = 0; done < count; done += chunk) {
-        const int n = std::min(chunk, count - done);
-        const TReply r = Write(drive, lba + done, n, data.constData() + qint64(done) * blockSize, blockSize);
-        if (!r.Good()) {
-            ADD_FAILURE() << "WRITE at " << lba + done << ": " << int(r.Sense.Key) << "/" << int(r.Sense.Asc);
-            return false;
-        }
-    }
-    return true;
-}
-
 std::unique_ptr<TEmulatedDrive> BlankDrive(const QString& path = {}, const char* profile = "standard") {
     auto drive = std::make_unique<TEmulatedDrive>(*ProfileByName(profile));
     drive->InsertDisc(TDisc::Recordable(TMedium::CdR80, path, nullptr));
     return drive;
-}
-
-TReply DiscInfo(TEmulatedDrive& drive) {
-    return Send(drive, {0x51, 0, 0, 0, 0, 0, 0, 0, 100, 0}, 100);
-}
-TReply TrackInfo(TEmulatedDrive& drive) {
-    return Send(drive, {0x52, 1, 0, 0, 0, 0xFF, 0, 0, 100, 0}, 100);
-}
-TReply Toc(TEmulatedDrive& drive, std::uint8_t format = 0) {
-    return Send(drive, {0x43, 0, format, 0, 0, 0, 0, 0x04, 0, 0}, 1024);
-}
-TReply Sync(TEmulatedDrive& drive) {
-    return Send(drive, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-}
-TReply CloseSession(TEmulatedDrive& drive) {
-    return Send(drive, {0x5B, 0, 0x02, 0, 0, 0, 0, 0, 0, 0});
 }
 
 // The example sheet: two audio tracks of 1,000 and 2,000 blocks, the first with a pregap.
