@@ -10,6 +10,7 @@
 #include "engine/scsi/DriveScan.h"
 #include "engine/scsi/MMC.h"
 #include "engine/status/Status.h"
+#include "platform/aspi/Aspi.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/WidgetFit.h"
 
@@ -202,6 +203,12 @@ void TDriveSelectorForm::OKButtonClick() {
 // that cannot take the layout's Sectors is refused while the recorder has only been read.
 bool TDriveSelectorForm::PrepareDrive(std::int64_t Sectors) {
     const std::uint8_t ha = FDrive.HostAdapter, target = FDrive.Target;
+    // One burner per recorder: the recorder is this program's alone until the burn ends.
+    QString holder;
+    if (!ReserveASPIDevice(ha, target, &holder)) {
+        MessageDlg("This recorder is busy: " + holder + ". Nothing was written to it.", mtError, mbOK);
+        return false;
+    }
     if (FDrive.BufferSize != 0 && FDrive.BufferSize < 512)
         MessageDlg(
             "Wexcombe has detected that your CDR has a critically small amount of hardware write cache (" +
@@ -216,6 +223,7 @@ bool TDriveSelectorForm::PrepareDrive(std::int64_t Sectors) {
             StartStopUnit(ha, target, "Stop");
             AllowMediumRemoval(ha, target);
             StartStopUnit(ha, target, "Eject");
+            ReleaseASPIDevice(ha, target);
             return false;
         }
     }
@@ -303,6 +311,7 @@ void TDriveSelectorForm::BurnTerminated(TThread*) {
         StatusForm->Log("Recording complete");
     if (EjectCDCheckBox->isChecked())
         StartStopUnit(FDrive.HostAdapter, FDrive.Target, "Eject");
+    ReleaseASPIDevice(FDrive.HostAdapter, FDrive.Target);
     StatusForm->AllowClose();
     delete PacketList;
     PacketList = nullptr;

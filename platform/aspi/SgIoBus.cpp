@@ -39,8 +39,8 @@ public:
             name = dev.filePath(name);
         return names;
     }
-    int Open(const QString& path) override {
-        return ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+    int Open(const QString& path, bool exclusive) override {
+        return ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | (exclusive ? O_EXCL : 0));
     }
     void Close(int fd) override { ::close(fd); }
     int Ioctl(int fd, unsigned long request, void* argument) override {
@@ -97,10 +97,11 @@ TSgIoSystem& LinuxSgIo() {
 TSgIoBus::TSgIoBus(TSgIoSystem& system) : FSystem(system) {
     struct TFound {
         int Fd, Host, Target;
+        QString Path;
     };
     std::vector<TFound> found;
     for (const QString& path : FSystem.Devices()) {
-        int fd = FSystem.Open(path);
+        int fd = FSystem.Open(path, false);
         if (fd < 0)
             continue;
         sg_scsi_id id{};
@@ -112,20 +113,57 @@ TSgIoBus::TSgIoBus(TSgIoSystem& system) : FSystem(system) {
             FSystem.Close(fd);
             continue;
         }
-        found.push_back({fd, id.host_no, id.scsi_id});
+        found.push_back({fd, id.host_no, id.scsi_id, path});
         FHosts.push_back(id.host_no);
     }
     std::sort(FHosts.begin(), FHosts.end());
     FHosts.erase(std::unique(FHosts.begin(), FHosts.end()), FHosts.end());
     for (const TFound& f : found) {
         int adapter = int(std::lower_bound(FHosts.begin(), FHosts.end(), f.Host) - FHosts.begin());
-        FDevices.push_back({f.Fd, adapter, f.Target});
+        FDevices.push_back({f.Fd, adapter, f.Target, f.Path});
     }
 }
 
 TSgIoBus::~TSgIoBus() {
     for (const TDevice& device : FDevices)
-        FSystem.Close(device.Fd);
+        if (device.Fd >= 0)
+            FSystem.Close(device.Fd);
+}
+
+TSgIoBus::TDevice* TSgIoBus::Find(int adapter, int target) {
+    auto device = std::find_if(FDevices.begin(), FDevices.end(),
+                               [&](const TDevice& d) { return d.Adapter == adapter && d.Target == target; });
+    return device == FDevices.end() ? nullptr : &*device;
+}
+
+bool TSgIoBus::Reserve(int adapter, int target, QString* why) {
+    TDevice* device = Find(adapter, target);
+    if (!device || device->Reserved)
+        return true;
+    // Our own shared open would keep the exclusive one out.
+    if (device->Fd >= 0)
+        FSystem.Close(device->Fd);
+    device->Fd = FSystem.Open(device->Path, true);
+    if (device->Fd >= 0) {
+        device->Reserved = true;
+        return true;
+    }
+    const int error = errno;
+    device->Fd = FSystem.Open(device->Path, false);
+    if (why)
+        *why = error == EBUSY ? QString("%1 is in use by another program").arg(device->Path)
+                              : QString("cannot open %1 for the burn: %2")
+                                    .arg(device->Path, QString::fromLocal8Bit(strerror(error)));
+    return false;
+}
+
+void TSgIoBus::Release(int adapter, int target) {
+    TDevice* device = Find(adapter, target);
+    if (!device || !device->Reserved)
+        return;
+    FSystem.Close(device->Fd);
+    device->Fd = FSystem.Open(device->Path, false);
+    device->Reserved = false;
 }
 
 QString TSgIoBus::AdapterName(int adapter) const {
@@ -139,12 +177,19 @@ void TSgIoBus::Execute(TScsiCommand& command) {
     command.TargetStatus = STATUS_GOOD;
     command.Transferred = 0;
     std::memset(command.Sense, 0, sizeof command.Sense);
-    auto device = std::find_if(FDevices.begin(), FDevices.end(), [&](const TDevice& d) {
-        return d.Adapter == command.Adapter && d.Target == command.Target;
-    });
-    if (device == FDevices.end() || command.Lun != 0) {
+    TDevice* device = Find(command.Adapter, command.Target);
+    if (!device || command.Lun != 0) {
         command.RequestStatus = SS_NO_DEVICE;
         return;
+    }
+    if (device->Fd < 0) {
+        // Another program holds the device since our reservation ended.
+        device->Fd = FSystem.Open(device->Path, false);
+        if (device->Fd < 0) {
+            command.RequestStatus = SS_ERR;
+            command.TargetStatus = STATUS_BUSY;
+            return;
+        }
     }
     std::uint8_t sense[64] = {};
     sg_io_hdr_t io{};

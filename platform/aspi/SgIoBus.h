@@ -15,8 +15,9 @@ public:
     virtual ~TSgIoSystem() = default;
     // The SCSI generic device files, e.g. "/dev/sg0".
     virtual QStringList Devices() = 0;
-    // A file descriptor, or -1 (errno set).
-    virtual int Open(const QString& path) = 0;
+    // A file descriptor, or -1 (errno set). An exclusive open fails with EBUSY while any
+    // other program has the device open, and keeps every other open out while it lasts.
+    virtual int Open(const QString& path, bool exclusive) = 0;
     virtual void Close(int fd) = 0;
     // As ioctl(2): -1 with errno set on failure.
     virtual int Ioctl(int fd, unsigned long request, void* argument) = 0;
@@ -36,13 +37,19 @@ public:
     int AdapterCount() const override { return int(FHosts.size()); }
     QString AdapterName(int adapter) const override;
     void Execute(TScsiCommand& command) override;
+    // Opens the device exclusively until Release (the device is shared otherwise).
+    bool Reserve(int adapter, int target, QString* why) override;
+    void Release(int adapter, int target) override;
 
 private:
     struct TDevice {
-        int Fd;
+        int Fd; // -1 when the device could not be opened again after a reservation
         int Adapter;
         int Target;
+        QString Path;
+        bool Reserved = false;
     };
+    TDevice* Find(int adapter, int target);
     TSgIoSystem& FSystem;
     std::vector<int> FHosts; // kernel host numbers, ascending; index = adapter
     std::vector<TDevice> FDevices;

@@ -20,6 +20,7 @@ public:
         QString Path;
         int Host, Id, Lun = 0;
         bool Opens = true;
+        bool OpenElsewhere = false; // another program has it open
     };
     struct TCall {
         int Device;
@@ -32,7 +33,7 @@ public:
     std::function<void(int, sg_io_hdr_t&)> Answer = [](int, sg_io_hdr_t&) {};
     int Errno = 0; // SG_IO fails with this when set
     std::vector<TCall> Calls;
-    std::set<int> OpenFds;
+    std::set<int> OpenFds, ExclusiveFds;
 
     QStringList Devices() override {
         QStringList paths;
@@ -40,16 +41,26 @@ public:
             paths << d.Path;
         return paths;
     }
-    int Open(const QString& path) override {
+    int Open(const QString& path, bool exclusive) override {
         for (std::size_t i = 0; i < Nodes.size(); ++i)
             if (Nodes[i].Path == path && Nodes[i].Opens) {
+                if ((exclusive && (Nodes[i].OpenElsewhere || OpenFds.count(int(i) + 10))) ||
+                    ExclusiveFds.count(int(i) + 10)) {
+                    errno = EBUSY;
+                    return -1;
+                }
                 OpenFds.insert(int(i) + 10);
+                if (exclusive)
+                    ExclusiveFds.insert(int(i) + 10);
                 return int(i) + 10;
             }
         errno = EACCES;
         return -1;
     }
-    void Close(int fd) override { OpenFds.erase(fd); }
+    void Close(int fd) override {
+        OpenFds.erase(fd);
+        ExclusiveFds.erase(fd);
+    }
     int Ioctl(int fd, unsigned long request, void* argument) override {
         const TDevice& node = Nodes[std::size_t(fd - 10)];
         if (request == SG_GET_SCSI_ID) {
@@ -217,6 +228,39 @@ TEST(SgIoBus, AGoneDeviceIsNoDeviceAndOtherFailuresAreErrors) {
         bus.Execute(command);
         EXPECT_EQ(command.RequestStatus, status) << error;
     }
+}
+
+// A burn has its recorder to itself: the device is opened exclusively until the burn ends,
+// and a device another program has open is reported busy and stays usable as before.
+TEST(SgIoBus, ABurnOpensItsRecorderExclusively) {
+    TFakeKernel kernel;
+    kernel.Nodes = {{"/dev/sg0", 0, 0}, {"/dev/sg1", 0, 1}};
+    kernel.Nodes[1].OpenElsewhere = true;
+    std::vector<std::unique_ptr<TScsiBus>> buses;
+    buses.push_back(std::make_unique<TSgIoBus>(kernel));
+    BindASPI(std::move(buses));
+    auto send = [&](std::uint8_t target) {
+        TASPIRequest request;
+        request.Target = target;
+        request.CDBLength = 6;
+        return SendASPI32Command(request);
+    };
+    QString why;
+    EXPECT_TRUE(ReserveASPIDevice(0, 0, &why));
+    EXPECT_EQ(kernel.ExclusiveFds, std::set<int>{10});
+    EXPECT_EQ(send(0), SS_COMP);
+    EXPECT_EQ(kernel.Calls.back().Device, 0);
+
+    EXPECT_FALSE(ReserveASPIDevice(0, 1, &why));
+    EXPECT_EQ(why, "/dev/sg1 is in use by another program");
+    EXPECT_EQ(send(1), SS_COMP);
+    EXPECT_EQ(kernel.Calls.back().Device, 1);
+
+    ReleaseASPIDevice(0, 0);
+    EXPECT_TRUE(kernel.ExclusiveFds.empty());
+    EXPECT_EQ(kernel.OpenFds, (std::set<int>{10, 11}));
+    EXPECT_EQ(send(0), SS_COMP);
+    UnbindASPI();
 }
 
 // The layer numbers the adapters of its buses one after the other and maps request
