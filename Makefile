@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PROGRAMS = MP3TarnwickBurn kelbrun SolvaneX
 
-.PHONY: all deps configure build run test bench asan tsan fuzz format clean
+.PHONY: all deps configure build run test bench asan tsan fuzz format clean export-disc
 
 all: build
 
@@ -41,6 +41,12 @@ tsan: deps
 	@cmake --build build-tsan -j $(JOBS)
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$(CURDIR)/scripts/tsan.supp" \
 		ctest -j $(JOBS) --output-on-failure --timeout 900 $(TSAN_TESTS)
+
+# The emulated recorder's disc as a BIN/CUE image with its sub-channel, beside the disc file.
+DISC ?= $(BUILD)/emulated-cd.disc
+export-disc: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnwick-disc-export
+	@$(BUILD)/bin/tarnwick-disc-export "$(DISC)" "$(basename $(DISC)).cue" "$(basename $(DISC)).sub"
 
 fuzz: deps
 	@bash scripts/fuzz.sh long
