@@ -16,6 +16,7 @@
 #include "support/Tools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -382,6 +383,48 @@ TEST_F(LayoutPanel, BurnRefusesAnEmptyLayoutAndAMissingRecorder) {
         (QStringList{"The burning operation has been aborted.  There is nothing in the CD Layout to burn.",
                      "The burning operation has been aborted.  Wexcombe did not detect any supported "
                      "recording devices."}));
+}
+
+// An 81-minute layout on a blank 80-minute CD-R, by each method: OK in the burn dialog is
+// refused with both times while the recorder has only been read; the dialog stays until
+// cancelled, and nothing is burned.
+TEST(LayoutPanelBurn, ALayoutLongerThanTheDiscIsRefusedBeforeAnyWrite) {
+    TScriptedDialogs dialogs;
+    TFakeSleeper sleeper;
+    TBurnRig rig;
+    TStatusForm status;
+    QWidget owner;
+    auto* panel = new TVisualCueBurner(&owner);
+    QFile pcm(rig.Path("long.pcm")); // 81 minutes of silence in a file that costs nothing
+    ASSERT_TRUE(pcm.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(pcm.resize(qint64(81) * 60 * 75 * 2352));
+    pcm.close();
+    panel->PregapSectors = 150;
+    ASSERT_FALSE(panel->AddTrackFile(pcm.fileName()));
+    for (const char* method : {"Session at Once (SAO) aka \"SEND CUE SHEET\"",
+                               "Disk at Once (DAO) aka \"RAW\"", "Track at Once (TAO)"}) {
+        SCOPED_TRACE(method);
+        dialogs.Clear();
+        rig.Drive().Log().Clear();
+        bool stayed = false;
+        QTimer::singleShot(0, panel, [&] {
+            panel->FDriveSelector->RecordingMethodComboBox->setCurrentText(method);
+            dialogs.Answer(mrOk);
+            Click(panel->FDriveSelector, "OKButton");
+            stayed = panel->FDriveSelector->isVisible();
+            Click(panel->FDriveSelector, "CancelButton");
+        });
+        panel->Burn();
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(dialogs.Texts(),
+                  QStringList{"This layout does not fit on the disc in the recorder: written this "
+                              "way it takes 81:02:00 (Mins:Secs:Frames), and the disc has room "
+                              "for 79:59:74. Nothing was written to the disc."});
+        for (std::uint8_t op : rig.Drive().Log().Opcodes())
+            EXPECT_TRUE(op == 0x00 || op == 0x51 || op == 0x52) << "sent " << int(op);
+        EXPECT_FALSE(status.isVisible());
+        EXPECT_EQ(rig.Drive().Disc()->Status(), TDiscStatus::Blank);
+    }
 }
 
 // As a user burns a disc: a data image and audio files of every kind added through the
