@@ -84,8 +84,8 @@ bool TBurnRig::CancelHeldBurn(TStatusForm& Status, TScriptedDialogs& Dialogs) {
     return true;
 }
 
-bool BurnEnded(const TStatusForm& Status) {
-    return WaitUntil([&] { return Status.FCloseAllowed.load(); }, 60000);
+bool BurnEnded(const TStatusForm& Status, int TimeoutMs) {
+    return WaitUntil([&] { return Status.FCloseAllowed.load(); }, TimeoutMs);
 }
 
 std::unique_ptr<TDriveSelectorForm> NewBurnDialog(QWidget& Owner) {

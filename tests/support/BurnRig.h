@@ -50,7 +50,7 @@ private:
 };
 
 // Waits for a burn's last end handler, after which its progress window may close.
-bool BurnEnded(const TStatusForm& Status);
+bool BurnEnded(const TStatusForm& Status, int TimeoutMs = 60000);
 
 // A burn dialog for the recorders listed now, for an audio disc, with "Eject CD" unticked
 // (so that no question comes up); the progress window hides Owner during a burn.
