@@ -51,15 +51,27 @@ inline void InitializePeerBenchmark(int argc, char** argv) {
     benchmark::Initialize(&count, pointers.data());
 }
 
-// Call after InitializePeerBenchmark; returns the process's exit code.
-inline int RunWithPeerRatio(const std::string& ours, const std::string& peer, double target) {
+// One comparison: our benchmark, the peer's, and the ratio aimed for.
+struct TPeerPair {
+    std::string Ours, Peer;
+    double Target;
+};
+
+// Call after InitializePeerBenchmark; prints each pair's ratio and returns the process's exit code.
+inline int RunWithPeerRatios(const std::vector<TPeerPair>& pairs) {
     TPeerRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double a = reporter.Seconds(ours), b = reporter.Seconds(peer);
-    if (a <= 0 || b <= 0)
-        return 0; // filtered out
-    std::printf("%s against %s: %.2f times as fast (target %.2f)\n", ours.c_str(), peer.c_str(), b / a,
-                target);
+    for (const TPeerPair& p : pairs) {
+        const double a = reporter.Seconds(p.Ours), b = reporter.Seconds(p.Peer);
+        if (a <= 0 || b <= 0)
+            continue; // filtered out
+        std::printf("%s against %s: %.2f times as fast (target %.2f)\n", p.Ours.c_str(), p.Peer.c_str(),
+                    b / a, p.Target);
+    }
     return 0;
+}
+
+inline int RunWithPeerRatio(const std::string& ours, const std::string& peer, double target) {
+    return RunWithPeerRatios({{ours, peer, target}});
 }

@@ -21,6 +21,7 @@ public:
 
 enum TMMTimeFormats { tfMillisecond, tfByte, tfSample };
 enum TMMMode { mMono, mStereo };
+enum TMMBits { b8Bit, b16Bit };
 
 class TMMWave {
 public:

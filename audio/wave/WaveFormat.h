@@ -3,30 +3,13 @@
 // names and one-line text, and the conversions between bytes, samples and milliseconds.
 // All sizes and positions are 64-bit: a recording passes 2 GiB after a few hours.
 
+#include "platform/mmsystem/WaveFormatEx.h"
+
 #include <QChar>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-#pragma pack(push, 1)
-// Little-endian and packed, as it stands in a "fmt " chunk; cbSize extra bytes follow it
-// in the same block.
-struct TWaveFormatEx {
-    std::uint16_t wFormatTag;
-    std::uint16_t nChannels;
-    std::uint32_t nSamplesPerSec;
-    std::uint32_t nAvgBytesPerSec;
-    std::uint16_t nBlockAlign;
-    std::uint16_t wBitsPerSample;
-    std::uint16_t cbSize;
-};
-#pragma pack(pop)
-static_assert(sizeof(TWaveFormatEx) == 18);
-
-using PWaveFormatEx = TWaveFormatEx*;
-
-constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 
 // A heap copy of a record with its extra bytes; frees itself.
 struct TWaveFormatFree {

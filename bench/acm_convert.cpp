@@ -1,0 +1,102 @@
+// Converting a five-minute CD-quality WAV file through the converter component, the trigger
+// and the wave file component, against the sox command doing the same conversion, in the
+// same run: to IMA ADPCM at 22,050 Hz mono, and to 16-bit 22,050 Hz at high quality.
+
+#include "audio/acm/MMACMCvt.h"
+#include "audio/chain/MMTrigger.h"
+#include "platform/mmsystem/AcmAdpcm.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/Threads.h"
+
+#include "PeerRatio.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+QTemporaryDir* WorkDir = nullptr;
+
+QString Input() {
+    return WorkDir->filePath("five-minutes.wav");
+}
+
+void Ours(benchmark::State& state, const TWaveFormatEx* to, TMMConvertQuality quality) {
+    for (auto _ : state) {
+        TMMWaveFile source;
+        source.Wave()->SetFileName(Input());
+        TMMACMConverter converter;
+        converter.SetInput(&source);
+        converter.SetQuality(quality);
+        converter.SetPWaveFormat(to);
+        TMMTrigger trigger;
+        trigger.SetBufferSize(32768);
+        trigger.SetInput(&converter);
+        TMMWaveFile sink;
+        sink.SetInput(&trigger);
+        sink.Wave()->FileMustExist = false;
+        sink.Wave()->SetFileName(WorkDir->filePath("ours.wav"));
+        bool stopped = false;
+        trigger.OnStop = [&](QObject*) { stopped = true; };
+        trigger.Start();
+        while (!stopped) {
+            ServePendingCalls();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::yieldCurrentThread();
+        }
+        trigger.Close();
+        if (!trigger.LastError().isEmpty())
+            state.SkipWithError(trigger.LastError().toStdString().c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+}
+
+void Sox(benchmark::State& state, const QStringList& args) {
+    for (auto _ : state) {
+        QProcess sox;
+        sox.start("sox", QStringList{Input()} + args);
+        if (!sox.waitForFinished(-1) || sox.exitCode() != 0)
+            state.SkipWithError("sox failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+}
+
+void BM_ConverterToImaAdpcm(benchmark::State& state) {
+    static const TWaveFormatBytes ima = ImaAdpcmFormat(22050, 1);
+    Ours(state, reinterpret_cast<const TWaveFormatEx*>(ima.data()), cqLow);
+}
+
+void BM_SoxToImaAdpcm(benchmark::State& state) {
+    Sox(state, {"-r", "22050", "-c", "1", "-e", "ima-adpcm", WorkDir->filePath("peer.wav")});
+}
+
+void BM_ConverterRateHigh(benchmark::State& state) {
+    static const TWaveFormatEx to = Pcm16(2, 22050);
+    Ours(state, &to, cqHigh);
+}
+
+void BM_SoxRateHigh(benchmark::State& state) {
+    Sox(state, {"-r", "22050", WorkDir->filePath("peer.wav"), "rate", "-h"});
+}
+
+BENCHMARK(BM_ConverterToImaAdpcm)->Apply(PeerTimed);
+BENCHMARK(BM_SoxToImaAdpcm)->Apply(PeerTimed);
+BENCHMARK(BM_ConverterRateHigh)->Apply(PeerTimed);
+BENCHMARK(BM_SoxRateHigh)->Apply(PeerTimed);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    QTemporaryDir dir;
+    WorkDir = &dir;
+    // Music-like input: two tones and noise.
+    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", Input(), "synth", "300", "sine",
+                                  "440", "sine", "660", "pinknoise", "vol", "0.3"}) != 0)
+        return 1;
+    InitializePeerBenchmark(argc, argv);
+    return RunWithPeerRatios({{"BM_ConverterToImaAdpcm", "BM_SoxToImaAdpcm", 1.0},
+                              {"BM_ConverterRateHigh", "BM_SoxRateHigh", 1.0}});
+}
