@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -88,7 +89,11 @@ void TAudioInfo::LoadFromStream(QIODevice& stream, std::int64_t size) {
         char xing[12];
         if (at + 12 <= size && readAt(at, xing, 12) == 12 && std::memcmp(xing, "Xing", 4) == 0) {
             VBR = true;
-            const std::int64_t frames = xing[7] & 1 ? qFromBigEndian<quint32>(xing + 8) : 0;
+            // A count the file's bytes cannot hold is cut to the most they can.
+            const std::int64_t frames = xing[7] & 1
+                                            ? std::min<std::int64_t>(qFromBigEndian<quint32>(xing + 8),
+                                                                     Header.MostFrames(size - FirstFrame))
+                                            : 0;
             Duration = Header.SampleRate > 0 ? std::int64_t(std::nearbyint(double(Header.SamplesPerFrame()) /
                                                                            Header.SampleRate * frames)) *
                                                    1000

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 
 const char* const MPEGInfoVersion = "MPEGInfo 1.8";
@@ -89,6 +90,14 @@ bool ValidRecord(const TMPEGData& d) {
     return d.Version != 0 && d.Layer != 0 && d.BitRate != 0 && d.SampleRate > 0;
 }
 
+TMpegFrameHdr DecodedHeader(std::uint32_t word) {
+    std::uint8_t bytes[4];
+    qToBigEndian(word, bytes);
+    TMpegFrameHdr h;
+    h.Decode(bytes, 4);
+    return h;
+}
+
 } // namespace
 
 TMPEGAudio::TMPEGAudio() {
@@ -115,10 +124,7 @@ bool TMPEGAudio::DecodeHeader(std::uint32_t header) {
     Data.Copyright = Data.Original = Data.ErrorProt = Data.Padding = false;
     if ((header >> 21) != 0x7FF)
         return false;
-    std::uint8_t bytes[4];
-    qToBigEndian(header, bytes);
-    TMpegFrameHdr h;
-    h.Decode(bytes, 4);
+    const TMpegFrameHdr h = DecodedHeader(header);
     Data.Version = std::uint8_t(h.Version);
     if (Data.Version != 0) {
         Data.Layer = std::uint8_t(h.Layer());
@@ -197,6 +203,8 @@ int TMPEGAudio::Search(const QString& path) {
         std::int64_t frames = 0;
         if ((flags & 1) && xing.size() >= 12)
             frames = qFromBigEndian<quint32>(xing.constData() + 8) & 0xFFFFFF;
+        // A count the file's bytes cannot hold is cut to the most they can.
+        frames = std::min(frames, DecodedHeader(word).MostFrames(length - FirstFramePosition));
         static constexpr int Samples[4] = {0, 384, 1152, 1152};
         const int spf = Data.Layer == 3 && Data.Version != 1 ? 576 : Samples[Data.Layer];
         // Without a frame count the header's frame length stands and the duration is not known.

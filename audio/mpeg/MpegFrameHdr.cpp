@@ -15,6 +15,21 @@ constexpr int BitRates[5][16] = {
 constexpr int SampleRates[4][3] = {
     {0, 0, 0}, {44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 
+int BitRateRow(int version, int layer) {
+    return version == 1 ? layer - 1 : (layer == 1 ? 3 : 4);
+}
+
+// Bytes of a frame, padding included; 0 without a sample rate.
+int FrameBytes(int version, int layer, std::int64_t bps, std::int64_t sr, bool padding) {
+    if (sr <= 0)
+        return 0;
+    if (layer == 1)
+        return int(4 * (12 * bps / sr) + 4 * padding);
+    if (layer == 3 && version != 1)
+        return int(72 * bps / sr + padding);
+    return int(144 * bps / sr + padding);
+}
+
 } // namespace
 
 int TMpegFrameHdr::Layer() const {
@@ -33,20 +48,19 @@ bool TMpegFrameHdr::Decode(const std::uint8_t* buffer, std::int64_t length) {
     if (Version == 0 || layer == 0)
         BitRate = -1;
     else
-        BitRate = BitRates[Version == 1 ? layer - 1 : (layer == 1 ? 3 : 4)][Header[2] >> 4];
+        BitRate = BitRates[BitRateRow(Version, layer)][Header[2] >> 4];
     const int rateIndex = Header[2] >> 2 & 3;
     SampleRate = Version == 0 || rateIndex == 3 ? -1 : SampleRates[Version][rateIndex];
-    const std::int64_t bps = BitRateBps(), sr = SampleRate, p = Padding();
-    if (sr <= 0)
-        FrameLen = 0;
-    else if (layer == 1)
-        FrameLen = int(4 * (12 * bps / sr) + 4 * p);
-    else if (layer == 3 && Version != 1)
-        FrameLen = int(72 * bps / sr + p);
-    else
-        FrameLen = int(144 * bps / sr + p);
+    FrameLen = FrameBytes(Version, layer, BitRateBps(), SampleRate, Padding());
     Valid = HasSync() && Version != 0 && layer != 0 && BitRate != -1 && SampleRate != -1;
     return Valid;
+}
+
+std::int64_t TMpegFrameHdr::MostFrames(std::int64_t bytes) const {
+    if (!Valid || bytes <= 0)
+        return 0;
+    const int lowest = BitRates[BitRateRow(Version, Layer())][1] * 1000;
+    return bytes / FrameBytes(Version, Layer(), lowest, SampleRate, false);
 }
 
 std::int64_t TMpegFrameHdr::FindFrame(const std::uint8_t* buffer, std::int64_t count) {

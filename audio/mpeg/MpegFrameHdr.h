@@ -35,6 +35,9 @@ public:
     bool Copyright() const { return Header[3] >> 3 & 1; }
     bool Original() const { return Header[3] >> 2 & 1; }
     int Emphasis() const { return Header[3] & 3; }
+    // The most frames of this stream that bytes can hold: no frame is shorter than one at
+    // the lowest bit rate of its version and layer. 0 when the header is not valid.
+    std::int64_t MostFrames(std::int64_t bytes) const;
     // PCM samples per channel in one frame; 0 when the layer is reserved.
     int SamplesPerFrame() const;
 };

@@ -96,10 +96,13 @@ TEST(AudioInfo, FindsTheFirstFrameWithinTheScanLimit) {
 
 TEST(AudioInfo, DurationFromXingFramesOrFromTheBitRate) {
     // MPEG-2 Layer III stereo at 22,050 Hz: "Xing" at 21; 1000 frames of 576 samples.
-    const QByteArray rest = SilentFrames(0xF3, 0x90, 0x00, 4);
+    const QByteArray rest = SilentFrames(0xF3, 0x90, 0x00, 999);
     TAudioInfo vbr = Load(XingFrame(0xF3, 0x90, 0x00, 21, 1, 1000) + rest);
     EXPECT_TRUE(vbr.VBR);
     EXPECT_EQ(vbr.Duration, 26000);
+    // A count the 261,000 bytes cannot hold: at most 10,038 frames of 26 bytes (8 kbit/s).
+    TAudioInfo overclaim = Load(XingFrame(0xF3, 0x90, 0x00, 21, 1, 0xFFFFFFFF) + rest);
+    EXPECT_EQ(overclaim.Duration, 262000);
     TAudioInfo noCount = Load(XingFrame(0xF3, 0x90, 0x00, 21, 0, 1000) + rest);
     EXPECT_TRUE(noCount.VBR);
     EXPECT_EQ(noCount.Duration, 0);

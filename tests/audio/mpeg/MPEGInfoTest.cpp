@@ -75,8 +75,13 @@ TEST(MPEGAudio, SearchXingAndTagEdgeCases) {
     const std::vector<TCase> cases = {
         {"false sync before the frames", QByteArray(7, 'j') + lone + "junk" + frames, 0, true, 7 + 417 + 4,
          128, 0, 417, "false.mp3"},
-        {"xing with 1000 frames", XingFrame(0xFB, 0x90, 0x64, 36, 1, 1000) + frames, 0, true, 0, -1, 26,
-         (21 * 417) / 1000, "xing.mp3"},
+        {"xing with 1000 frames",
+         XingFrame(0xFB, 0x90, 0x64, 36, 1, 1000) + SilentFrames(0xFB, 0x90, 0x64, 999), 0, true, 0, -1, 26,
+         417, "xing.mp3"},
+        // 8,757 bytes hold at most 84 frames of 104 bytes (32 kbit/s): 2.2 s.
+        {"xing claiming more frames than the bytes hold",
+         XingFrame(0xFB, 0x90, 0x64, 36, 1, 0xFFFFFFFF) + frames, 0, true, 0, -1, 2, 8757 / 84,
+         "overclaim.mp3"},
         {"xing without a frame count", XingFrame(0xFB, 0x90, 0x64, 36, 0, 0) + frames, 0, true, 0, -1, 0, 417,
          "nocount.mp3"},
         {"tag with track and a 30-byte comment", frames + tag, 0, true, 0, 128, 0, 417, "Title"},
