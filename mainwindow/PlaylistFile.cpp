@@ -4,10 +4,23 @@
 #include "platform/runtime/PropertySaver.h"
 
 #include <QFile>
+#include <limits>
 
 namespace {
 const QByteArray Magic = "MP3 Tarnwick Burn item list\t1";
 constexpr int FieldCount = 1 + pcCellCount + 3;
+
+const QByteArray Utf8Bom = "\xEF\xBB\xBF";
+// No item is longer than a day, and a key stays far enough from the top of its type that
+// the next key and the sum of every length cannot overflow.
+constexpr qlonglong MaxItemMilliseconds = 24LL * 60 * 60 * 1000;
+constexpr qlonglong MaxItemKey = std::numeric_limits<int>::max();
+
+bool InRange(const QString& text, qlonglong low, qlonglong high) {
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    return ok && value >= low && value <= high;
+}
 
 bool ParseFlag(const QString& text, bool& flag) {
     if (text != "0" && text != "1")
@@ -36,7 +49,12 @@ std::optional<std::vector<TPlaylistItem>> DecodePlaylistItems(const QByteArray& 
             *error = why;
         return std::nullopt;
     };
-    QList<QByteArray> lines = data.split('\n');
+    // A byte-order mark and CRLF line ends, as editors on other systems leave them, are
+    // read like the plain file; a carriage return inside a field is always escaped.
+    QList<QByteArray> lines = data.sliced(data.startsWith(Utf8Bom) ? Utf8Bom.size() : 0).split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
     if (lines.isEmpty() || lines.first() != Magic)
         return fail(QStringLiteral("not an item list of this program"));
     if (lines.last().isEmpty())
@@ -44,10 +62,7 @@ std::optional<std::vector<TPlaylistItem>> DecodePlaylistItems(const QByteArray& 
     std::vector<TPlaylistItem> items;
     items.reserve(lines.size() - 1);
     for (qsizetype n = 1; n < lines.size(); ++n) {
-        QByteArray line = lines[n];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QStringList fields = QString::fromUtf8(line).split('\t');
+        const QStringList fields = QString::fromUtf8(lines[n]).split('\t');
         TPlaylistItem item;
         bool ok = fields.size() == FieldCount && UnescapeIniValue(fields[0], item.Caption);
         for (int c = 0; ok && c < pcCellCount; ++c)
@@ -58,10 +73,8 @@ std::optional<std::vector<TPlaylistItem>> DecodePlaylistItems(const QByteArray& 
         if (ok)
             item.ImageIndex = fields[FieldCount - 1].toInt(&number);
         ok = ok && number && item.ImageIndex >= imgPlaying0 && item.ImageIndex <= imgIdle;
-        if (ok)
-            item.Cells[pcMilliseconds].toLongLong(&ok);
-        if (ok)
-            item.Cells[pcIndex].toLongLong(&ok);
+        ok = ok && InRange(item.Cells[pcMilliseconds], 0, MaxItemMilliseconds) &&
+             InRange(item.Cells[pcIndex], 0, MaxItemKey);
         if (!ok)
             return fail(QStringLiteral("damaged item on line %1").arg(n + 1));
         items.push_back(std::move(item));

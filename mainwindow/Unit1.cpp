@@ -347,8 +347,11 @@ void Tmaster::FormCreate() {
             MessageBox(CreationWarning, ApplicationTitle(), MB_OK | MB_ICONWARNING);
         warned = true;
     };
-    if (GlobalHex.Load() == TPropertySaver::lrDamaged)
+    if (GlobalHex.Load() == TPropertySaver::lrDamaged) {
+        // The close writes the settings anew: what the file held is kept beside it.
+        KeepDamagedFile(GlobalHex.FileName(), TKeepDamaged::Copy);
         warn();
+    }
     auto step = [&warn](const std::function<void()>& fn) {
         try {
             fn();
@@ -378,8 +381,7 @@ void Tmaster::FormCreate() {
             ShowPlaylist();
         } else {
             // Kept aside, so that the next close does not write over it.
-            QFile::remove(path + ".damaged");
-            QFile::rename(path, path + ".damaged");
+            KeepDamagedFile(path, TKeepDamaged::Move);
             warn();
         }
     });
@@ -773,9 +775,18 @@ void Tmaster::closeEvent(QCloseEvent* event) {
             if (!item.Cells[pcConverted].isEmpty() && !QFile::exists(item.Cells[pcConverted]))
                 item.Cells[pcConverted].clear();
         }
-        SavePlaylistFile(FProgramFolder + ItemFile, FPlaylist.Items());
     }
-    GlobalHex.Save();
+    // A file that cannot be written keeps what it held; the user learns why, and the
+    // program still closes.
+    auto report = [](const QString& path, const QString& error) {
+        MessageBox(path + " could not be saved: " + error + ".\r\nIt keeps what it held before.",
+                   ApplicationTitle(), MB_OK | MB_ICONERROR);
+    };
+    QString error;
+    if (FPlaylist.Count() > 0 && !SavePlaylistFile(FProgramFolder + ItemFile, FPlaylist.Items(), &error))
+        report(FProgramFolder + ItemFile, error);
+    if (!GlobalHex.Save(&error))
+        report(GlobalHex.FileName(), error);
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/Unit1.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SmallDisk.h"
 #include "support/TempAppDir.h"
 #include "support/TextFit.h"
 #include "support/Tools.h"
@@ -470,8 +471,11 @@ TEST_F(MainWindow, FirstRun) {
 }
 
 TEST_F(MainWindow, DamagedFilesWarnOnceAndTheStartGoesOn) {
-    WriteText(App.File("globalhex.gex"),
-              "[GlobalHex]\nplaylistx.Item0=/banks/a.qvl\n\x7f\x01 not a setting\nproppregap.Text=4001\n");
+    const QByteArray settings =
+        "[GlobalHex]\nplaylistx.Item0=/banks/a.qvl\n\x7f\x01 not a setting\nproppregap.Text=4001\n";
+    WriteText(App.File("globalhex.gex"), settings);
+    // A copy of an earlier damaged load is there already, and stays.
+    WriteText(App.File("digitalhold.zrc.damaged"), "earlier");
     WriteText(App.File("digitalhold.zrc"), "#EXTM3U\n/music/a.mp3\n");
     Boxes.Answer(IDOK);
     auto m = Start();
@@ -483,7 +487,57 @@ TEST_F(MainWindow, DamagedFilesWarnOnceAndTheStartGoesOn) {
     // Every later step still ran; the refused item file was put aside, not lost.
     EXPECT_TRUE(QFile::exists(App.File("CDDrives.ord")));
     EXPECT_TRUE(QFile::exists(App.File("License.txt")));
-    EXPECT_EQ(ReadAll(App.File("digitalhold.zrc.damaged")), "#EXTM3U\n/music/a.mp3\n");
+    EXPECT_EQ(ReadAll(App.File("digitalhold.zrc.damaged")), "earlier");
+    EXPECT_EQ(ReadAll(App.File("digitalhold.zrc.damaged.1")), "#EXTM3U\n/music/a.mp3\n");
     EXPECT_EQ(m->FPlaylist.Count(), 0);
+    // The settings as they were, before the close writes them anew.
+    EXPECT_EQ(ReadAll(App.File("globalhex.gex.damaged")), settings);
     Close(m);
+    EXPECT_NE(ReadAll(App.File("globalhex.gex")), settings);
+}
+
+TEST_F(MainWindow, ACloseThatCannotSaveSaysWhyAndKeepsTheOldFiles) {
+    struct TCase {
+        const char* Name;
+        int Leave; // bytes left free after the disk was filled; -1 read-only
+        QStringList Unsaved;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        // The item file of 300 items is longer than the space left; the settings fit.
+        {"the disk fills up", 8192, {"digitalhold.zrc"}, "No space left on device"},
+        {"the disk is full", 0, {"digitalhold.zrc", "globalhex.gex"}, "No space left on device"},
+        {"the folder is read-only", -1, {"digitalhold.zrc", "globalhex.gex"}, "Read-only file system"},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        TTempAppDir app;
+        TSmallDisk disk(app.Path(), 1024 * 1024);
+        if (!disk.Mounted())
+            GTEST_SKIP() << disk.Reason().toStdString();
+        WriteText(app.File("License.txt"), "started");
+        WriteText(app.File("globalhex.gex"), "[GlobalHex]\nproppregap.Text=300\n");
+        WritePlaylist(std::vector<std::int64_t>(300, 1000), app.Path());
+        const QByteArray items = ReadAll(app.File("digitalhold.zrc"));
+        auto m = Start();
+        m->PreGapSize = 400;
+        m->FPlaylist.Item(0).Caption = "renamed"; // what the close would save is new
+        if (t.Leave < 0)
+            disk.MakeReadOnly();
+        else
+            disk.Fill(t.Leave);
+        for (int i = 0; i < t.Unsaved.size(); ++i)
+            Boxes.Answer(IDOK);
+        Close(m);
+        ASSERT_EQ(Boxes.Texts().size(), t.Unsaved.size());
+        for (int i = 0; i < t.Unsaved.size(); ++i) {
+            EXPECT_EQ(Boxes.Texts()[i], app.File(t.Unsaved[i]) + " could not be saved: " + t.Reason +
+                                            ".\r\nIt keeps what it held before.");
+            EXPECT_EQ(Boxes.Shown()[i].Buttons, unsigned(MB_OK | MB_ICONERROR));
+        }
+        EXPECT_EQ(ReadAll(app.File("digitalhold.zrc")), items);
+        EXPECT_EQ(ReadAll(app.File("globalhex.gex")).contains("proppregap.Text=400"),
+                  !t.Unsaved.contains("globalhex.gex"));
+        Boxes.Clear();
+    }
 }

@@ -135,6 +135,27 @@ TEST(PlaylistFile, RoundTripsEveryField) {
     EXPECT_EQ(EncodePlaylistItems(list.Items()).count('\n'), 3);
 }
 
+TEST(PlaylistFile, ReadsByteOrderMarksAndCrlfLineEndsLikeThePlainFile) {
+    TPlaylist list;
+    list.Append("/music/a.mp3", 86400000, "A"); // a day, the longest item
+    list.Append("/music/b.mp3", 0, "B");
+    const QByteArray plain = EncodePlaylistItems(list.Items());
+    QByteArray crlf = plain;
+    crlf.replace("\n", "\r\n");
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"CRLF", crlf},
+        {"byte-order mark", "\xEF\xBB\xBF" + plain},
+        {"both", "\xEF\xBB\xBF" + crlf},
+        {"no line end after the last item", plain.chopped(1)},
+    };
+    for (const auto& [name, data] : cases) {
+        QString error;
+        const auto items = DecodePlaylistItems(data, &error);
+        ASSERT_TRUE(items) << name << ": " << error.toStdString();
+        EXPECT_EQ(*items, list.Items()) << name;
+    }
+}
+
 TEST(PlaylistFile, RefusesForeignAndDamagedFiles) {
     const QByteArray head = "MP3 Tarnwick Burn item list\t1\n";
     const QByteArray good = "1. a\t0:01.000\tA\t/a.mp3\t1000\t0\t\t0\t0\t3\n";
@@ -151,6 +172,13 @@ TEST(PlaylistFile, RefusesForeignAndDamagedFiles) {
         {"bad key", head + "1. a\t0:01.000\tA\t/a.mp3\t1000\tx\t\t0\t0\t3\n"},
         {"bad escape", head + "1. a\\\t0:01.000\tA\t/a.mp3\t1000\t0\t\t0\t0\t3\n"},
         {"damaged second item", head + good + "1. a\t0:01.000\n"},
+        {"negative length", head + "1. a\t0:-05.000\tA\t/a.mp3\t-5000\t0\t\t0\t0\t3\n"},
+        {"length over a day", head + "1. a\t1:00:00:00.001\tA\t/a.mp3\t86400001\t0\t\t0\t0\t3\n"},
+        {"lengths whose sum overflows", head + "1. a\t0\tA\t/a.mp3\t9223372036854775807\t0\t\t0\t0\t3\n" +
+                                            "2. b\t0\tA\t/b.mp3\t9223372036854775807\t1\t\t0\t0\t3\n"},
+        {"key whose successor overflows",
+         head + "1. a\t0:01.000\tA\t/a.mp3\t1000\t9223372036854775807\t\t0\t0\t3\n"},
+        {"negative key", head + "1. a\t0:01.000\tA\t/a.mp3\t1000\t-1\t\t0\t0\t3\n"},
     };
     for (const auto& [name, data] : cases) {
         QString error;

@@ -5,9 +5,11 @@
 #include "platform/runtime/Title.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/SmallDisk.h"
 #include "support/Tools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,6 +30,56 @@ TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"globalhex.gex"}); // no temporary left
 
     EXPECT_FALSE(WriteFileAtomically(dir.filePath("missing/folder/file"), "x"));
+}
+
+TEST(AtomicFile, AFullDiskOrAReadOnlyFolderGivesTheSystemsReasonAndKeepsTheOldFile) {
+    struct TCase {
+        const char* Name;
+        int Leave; // bytes left free after the disk was filled; -1 read-only
+        int Size;  // of the new contents
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {"the disk fills up during the write", 8192, 100000, "No space left on device"},
+        {"the disk is already full", 0, 100, "No space left on device"},
+        {"the folder is read-only", -1, 100, "Read-only file system"},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        QTemporaryDir dir;
+        TSmallDisk disk(dir.path(), 256 * 1024);
+        if (!disk.Mounted())
+            GTEST_SKIP() << disk.Reason().toStdString();
+        const QString path = dir.filePath("digitalhold.zrc");
+        ASSERT_TRUE(WriteFileAtomically(path, "old contents"));
+        if (t.Leave < 0)
+            disk.MakeReadOnly();
+        else
+            disk.Fill(t.Leave);
+        QString error;
+        EXPECT_FALSE(WriteFileAtomically(path, QByteArray(t.Size, 'n'), &error));
+        EXPECT_EQ(error, t.Reason);
+        EXPECT_EQ(ReadAll(path), "old contents");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                  QStringList{"digitalhold.zrc"}); // no temporary left
+    }
+}
+
+TEST(AtomicFile, DamagedFilesAreKeptUnderNumberedNames) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("digitalhold.zrc");
+    WriteAll(path, "first");
+    EXPECT_EQ(KeepDamagedFile(path, TKeepDamaged::Move), path + ".damaged");
+    EXPECT_FALSE(QFile::exists(path));
+    WriteAll(path, "second");
+    EXPECT_EQ(KeepDamagedFile(path, TKeepDamaged::Copy), path + ".damaged.1");
+    EXPECT_EQ(ReadAll(path), "second");
+    WriteAll(path, "third");
+    EXPECT_EQ(KeepDamagedFile(path, TKeepDamaged::Move), path + ".damaged.2");
+    EXPECT_EQ(ReadAll(path + ".damaged"), "first");
+    EXPECT_EQ(ReadAll(path + ".damaged.1"), "second");
+    EXPECT_EQ(ReadAll(path + ".damaged.2"), "third");
+    EXPECT_EQ(KeepDamagedFile(dir.filePath("missing"), TKeepDamaged::Copy), QString());
 }
 
 TEST(Clock, TheFakeSleeperRunsLongWaitsAtOnce) {
