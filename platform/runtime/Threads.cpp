@@ -41,6 +41,8 @@ std::vector<const TThread*> gServing;
 class TGuiWaker : public QObject {
     Q_OBJECT
 public:
+    using QObject::QObject;
+    ~TGuiWaker() override;
     Q_INVOKABLE void Wake() {
         ServePendingCalls();
         for (;;) {
@@ -58,16 +60,27 @@ public:
     }
 };
 
+// The waker of the application object, made by the GUI thread as the object is made and
+// gone with it; read and replaced only under gMutex.
+TGuiWaker* gWaker = nullptr;
+
+TGuiWaker::~TGuiWaker() {
+    std::lock_guard lock(gMutex);
+    if (gWaker == this)
+        gWaker = nullptr;
+}
+
+void CreateGuiWaker() {
+    auto* waker = new TGuiWaker(QCoreApplication::instance());
+    std::lock_guard lock(gMutex);
+    gWaker = waker;
+}
+Q_COREAPP_STARTUP_FUNCTION(CreateGuiWaker)
+
+// Called under gMutex.
 void WakeGuiThread() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    static TGuiWaker* const waker = [app] {
-        auto* w = new TGuiWaker;
-        w->moveToThread(app->thread());
-        return w;
-    }();
-    QMetaObject::invokeMethod(waker, "Wake", Qt::QueuedConnection);
+    if (gWaker)
+        QMetaObject::invokeMethod(gWaker, "Wake", Qt::QueuedConnection);
 }
 
 } // namespace
