@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -59,6 +60,8 @@ public:
                                                               QtFileFilter(r.Filter), &selected);
                      !f.isEmpty())
                 a.Files << f;
+            a.FilterIndex =
+                std::max(1, int(QtFileFilter(r.Filter).split(QStringLiteral(";;")).indexOf(selected)) + 1);
             a.Result = a.Files.isEmpty() ? 0 : 1;
             break;
         }
@@ -241,6 +244,11 @@ void ShowException(const QString& text) {
 
 QStringList OpenFileDialog(const QString& title, const QString& filter, const QString& initialDir, bool multi,
                            int filterIndex) {
+    return ChooseOpenFiles(title, filter, initialDir, multi, filterIndex).Files;
+}
+
+TFileChoice ChooseOpenFiles(const QString& title, const QString& filter, const QString& initialDir,
+                            bool multi, int filterIndex) {
     TDialogRequest r;
     r.Kind = TDialogRequest::OpenFile;
     r.Text = title;
@@ -248,7 +256,8 @@ QStringList OpenFileDialog(const QString& title, const QString& filter, const QS
     r.FilterIndex = filterIndex;
     r.InitialDir = initialDir;
     r.Multi = multi;
-    return AskInGui(r).Files;
+    const TDialogAnswer answer = AskInGui(r);
+    return {answer.Files, answer.FilterIndex};
 }
 
 QString SaveFileDialog(const QString& title, const QString& filter, const QString& initialDir,

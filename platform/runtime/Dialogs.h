@@ -52,6 +52,7 @@ struct TDialogRequest {
 struct TDialogAnswer {
     int Result = 0;    // mr* for MessageDlg, ID* for MessageBox, 1/0 for dialogs that can be cancelled
     QStringList Files; // chosen files or folder; empty when cancelled
+    int FilterIndex = 1; // file dialogs: the filter entry the files were chosen under, from 1
 };
 
 class TDialogService {
@@ -73,6 +74,13 @@ int MessageBox(const QString& text, const QString& caption, unsigned flags);
 void ShowException(const QString& text);
 QStringList OpenFileDialog(const QString& title, const QString& filter, const QString& initialDir = {},
                            bool multi = false, int filterIndex = 1);
+// The chosen files with the filter entry they were chosen under (from 1, in the filter's order).
+struct TFileChoice {
+    QStringList Files; // empty when cancelled
+    int FilterIndex = 1;
+};
+TFileChoice ChooseOpenFiles(const QString& title, const QString& filter, const QString& initialDir = {},
+                            bool multi = false, int filterIndex = 1);
 QString SaveFileDialog(const QString& title, const QString& filter, const QString& initialDir = {},
                        const QString& fileName = {});
 QString SelectFolderDialog(const QString& title, const QString& initialDir = {});

@@ -18,11 +18,12 @@ void TScriptedDialogs::Answer(int result) {
     FAnswers.push_back(a);
 }
 
-void TScriptedDialogs::AnswerFiles(const QStringList& files) {
+void TScriptedDialogs::AnswerFiles(const QStringList& files, int filterIndex) {
     std::lock_guard lock(FMutex);
     TDialogAnswer a;
     a.Result = files.isEmpty() ? 0 : 1;
     a.Files = files;
+    a.FilterIndex = filterIndex;
     FAnswers.push_back(a);
 }
 

@@ -16,9 +16,10 @@ public:
 
     // Answers for the next boxes and dialogs, in order.
     void Answer(int result);
-    void AnswerFiles(const QStringList& files);
-    void AnswerFile(const QString& file) { AnswerFiles({file}); }
-    void AnswerCancel() { AnswerFiles({}); }
+    // Files chosen under the file type filterIndex (from 1) of the dialog's filter.
+    void AnswerFiles(const QStringList& files, int filterIndex = 1);
+    void AnswerFile(const QString& file, int filterIndex = 1) { AnswerFiles({file}, filterIndex); }
+    void AnswerCancel(int filterIndex = 1) { AnswerFiles({}, filterIndex); }
 
     TDialogAnswer Ask(const TDialogRequest& request) override;
 
