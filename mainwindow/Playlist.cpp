@@ -57,6 +57,13 @@ void TPlaylist::Clear() {
     Assign({});
 }
 
+void TPlaylist::Recount(const std::function<bool(const TPlaylistItem&)>& counted) {
+    FTotalTime = 0;
+    for (const TPlaylistItem& item : FItems)
+        if (counted(item))
+            FTotalTime += item.Milliseconds();
+}
+
 void TPlaylist::Move(int from, int to) {
     if (from < 0 || to < 0 || from >= Count() || to >= Count() || from == to)
         return;
@@ -73,7 +80,8 @@ void TPlaylist::Remove(std::vector<int> rows) {
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         if (*it < 0 || *it >= Count())
             continue;
-        FTotalTime -= FItems[*it].Milliseconds();
+        // An item that was not counted takes no more than the total.
+        FTotalTime = std::max<std::int64_t>(0, FTotalTime - FItems[*it].Milliseconds());
         FItems.erase(FItems.begin() + *it);
     }
 }

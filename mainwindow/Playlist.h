@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The six text cells of an item, by index.
@@ -61,6 +62,9 @@ public:
     // Replaces every item (a loaded playlist); the total is summed anew.
     void Assign(std::vector<TPlaylistItem> items);
     void Clear();
+    // The total counts only the items counted accepts (a loaded playlist whose files
+    // were moved shows them without counting them).
+    void Recount(const std::function<bool(const TPlaylistItem&)>& counted);
     // Moves the item at from to position to (the items between shift by one).
     void Move(int from, int to);
     // Removes exactly the items at these rows.

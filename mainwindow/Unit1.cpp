@@ -110,6 +110,7 @@ Tmaster::Tmaster(QWidget* parent)
     master = this;
     setObjectName("master");
     BuildWindow();
+    BuildPlaylistFiles();
     RegisterSettings();
     FormCreate();
 }
@@ -128,7 +129,8 @@ void Tmaster::BuildWindow() {
     screenx = new TBUScreenCanvas(this);
     screenx->setObjectName("screenx");
 
-    QMenu* file = menuBar()->addMenu("&File");
+    QMenu* file = File1 = menuBar()->addMenu("&File");
+    File1->setObjectName("File1");
     FileDeleteAllFiles1 =
         AddAction(file, "FileDeleteAllFiles1", "Delete All Files", Qt::SHIFT | Qt::Key_Delete);
     file->addSeparator();
@@ -137,7 +139,8 @@ void Tmaster::BuildWindow() {
     FileCDExplorer1 = AddAction(file, "FileCDExplorer1", "CD Explorer");
     file->addSeparator();
     FileCloseTarnwickBurn1 = AddAction(file, "FileCloseTarnwickBurn1", "Close Tarnwick Burn", Qt::Key_Escape);
-    QMenu* options = menuBar()->addMenu("&Digital Options");
+    QMenu* options = DigitalOptions1 = menuBar()->addMenu("&Digital Options");
+    DigitalOptions1->setObjectName("DigitalOptions1");
     DigitalOptionsGlobalLayoutTime1 =
         AddAction(options, "DigitalOptionsGlobalLayoutTime1", "Global Layout Time", Qt::Key_Insert);
     DigitalOptionsGlobalLayoutTime1->setCheckable(true);
@@ -145,6 +148,7 @@ void Tmaster::BuildWindow() {
         AddAction(options, "DigitalOptionsDisplayDriveInformation1", "Display Device Information");
     DigitalOptionsResetProgram1 = AddAction(options, "DigitalOptionsResetProgram1", "Reset Program");
     QMenu* view = menuBar()->addMenu("&View");
+    view->setObjectName("View1");
     ViewLayoutArtist1 = AddAction(view, "ViewLayoutArtist1", "Layout - Artist", Qt::Key_F4);
     ViewLayoutTrackTime1 = AddAction(view, "ViewLayoutTrackTime1", "Layout - Track Time", Qt::Key_F3);
 
@@ -184,6 +188,7 @@ void Tmaster::BuildWindow() {
     ImgBtn4 = AddButton(buttons, "ImgBtn4", "Delete", "Delete Selected File-");
     ImgBtn4->setMouseTracking(true);
     ImgBtn4->installEventFilter(this);
+    ImgBtn5 = AddButton(buttons, "ImgBtn5", "Save", "Save Album to Brennick-");
     id3but = AddButton(buttons, "id3but", "ID3");
     id3but->setEnabled(false);
     FlatButton4 = AddButton(buttons, "FlatButton4", "Burn", "Burn your new CD");
@@ -367,6 +372,7 @@ void Tmaster::FormCreate() {
     });
     step([this] {
         FFirstRunPending = true;
+        LoadSharedFolderMenu();
         FPlayingIndex = 0;
         SelectDisc(false);
     });
@@ -465,20 +471,33 @@ void Tmaster::AddListedFiles() {
 }
 
 void Tmaster::AddFiles(const QStringList& paths) {
-    FAddMode = true;
-    Busy = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        for (const QString& path : paths)
-            if (auto facts = ReadTrackFacts(path))
-                FPlaylist.Append(path, facts->Milliseconds, facts->Artist);
+        AppendFiles(paths);
     } catch (...) {
         ShowMessage(AddFailedText);
     }
-    ShowPlaylist();
-    ShowTotals();
-    QApplication::restoreOverrideCursor();
-    Busy = false;
+}
+
+void Tmaster::AppendFiles(const QStringList& paths, const std::function<void(int)>& before) {
+    FAddMode = true;
+    Busy = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Whatever ends the run, what was added shows.
+    struct TDone {
+        Tmaster* Self;
+        ~TDone() {
+            Self->ShowPlaylist();
+            Self->ShowTotals();
+            QApplication::restoreOverrideCursor();
+            Busy = false;
+        }
+    } done{this};
+    for (int i = 0; i < paths.size(); ++i) {
+        if (before)
+            before(i);
+        if (auto facts = ReadTrackFacts(paths[i]))
+            FPlaylist.Append(paths[i], facts->Milliseconds, facts->Artist);
+    }
 }
 
 void Tmaster::RenumberPlaylist() {

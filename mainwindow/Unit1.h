@@ -23,6 +23,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class TMMMPEGFile;
+class TMRUList;
 class TStepProgress;
 class TVisualCueBurner;
 
@@ -63,6 +64,7 @@ public:
     QAction *FileDeleteAllFiles1, *FileCloseTarnwickBurn1, *DigitalOptionsResetProgram1,
         *DigitalOptionsGlobalLayoutTime1, *ViewLayoutArtist1, *ViewLayoutTrackTime1;
     QAction *FileBINCUE1, *FileISO1, *FileCDExplorer1, *DigitalOptionsDisplayDriveInformation1;
+    QMenu *File1, *DigitalOptions1, *Export2;
     QWidget* globaltime; // "Global Layout Time"
     QCheckBox* flat1;    // "74 MIN CDR"
     QCheckBox* flat2;    // "80 MIN CDR"
@@ -143,6 +145,30 @@ public:
     void DigitalOptionsDisplayDriveInformation1Click();
     void FileCDExplorer1Click();
 
+    // Playlist files and imports: own playlists (*.qvl), M3U and PLS lists, the MP3 files
+    // of a folder or of a shared folder, and the recent playlists.
+    QAction *FileOpenPlaylistFiles1, *FileSaveall1, *FileMP3DirectFolder1;
+    QMenu* Napster1;      // "Napster 2002"
+    QAction* Napster[4];  // Napster2 to Napster5: the shared folders
+    QPushButton* ImgBtn5; // saves the playlist without stopping playback
+    TStepProgress* dirx;  // imports a folder
+    TMRUList* mrulist;
+    void FileOpenPlaylistFiles1Click();
+    void FileSaveall1Click();
+    void ImgBtn5Click();
+    void LoadPlaylistM3U(const QString& fileName);
+    void LoadPlaylistPLS(const QString& fileName);
+    void FileMP3DirectFolder1Click();
+    void NapsterClick(int index); // Napster2Click to Napster5Click: index 0 to 3
+    void dirxProcessItem();
+    void dirxEnd();
+    void LoadSharedFolderMenu();
+    void mrulistClick(const QString& value, bool& remove);
+    // The File, Digital Options and Export menus enable their items as they open.
+    void File1Click();
+    void DigitalOptions1Click();
+    void Export2Click();
+
     // The title every item of the theme track gets.
     static const QString ThemeTitle;
 
@@ -160,6 +186,22 @@ private:
     // Removes every item; refreshGauges also brings the gauges and label5 to the empty list.
     void ClearPlaylist(bool refreshGauges);
     void AddFiles(const QStringList& paths);
+    // Appends the readable files; before(i) runs before the file at i is read. Errors
+    // go on to the caller.
+    void AppendFiles(const QStringList& paths, const std::function<void(int)>& before = {});
+    void BuildPlaylistFiles();
+    // How the captions of an own playlist are numbered when it is loaded.
+    enum TRenumber { rnWhenAnyExists, rnAlways, rnNever };
+    // Reads an own playlist and, only when it could be read, stops playback, replaces the
+    // playlist with it and enters it in the recent list. Only items whose file exists
+    // count in the totals.
+    bool LoadOwnPlaylist(const QString& fileName, TRenumber renumber);
+    void LoadForeignPlaylist(const QString& fileName, bool pls);
+    void SavePlaylistAs(bool stopPlayback);
+    void ImportFolder(const QString& folder);
+    // What every import ends with: the gauges and the remaining time.
+    void ImportDone();
+    void EnablePlaylistMenus();
     void LayoutColumns();
     void SaveDriveList();
     // If playing: stop, and show every item idle.
@@ -170,6 +212,10 @@ private:
     void CloseSweep();
     int CurrentRow() const;
 
+    QString FImportFolder; // the folder the next import lists
+    // Items of the File, Digital Options and Export menus that need items in the
+    // playlist, or a selection.
+    std::vector<QAction*> FNeedItems, FNeedSelection;
     bool FDisc80 = false;
     bool FArtistShown = true;
     bool FTimeShown = true;

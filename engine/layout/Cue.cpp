@@ -3,6 +3,7 @@
 #include "engine/layout/WaveData.h"
 #include "engine/sectors/Calculations.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/FileLookup.h"
 #include "platform/runtime/TextCodec.h"
 
 #include <QDir>
@@ -47,20 +48,6 @@ int ParseNumber(const QString& text, const QString& line) {
     if (!ok || value < 0 || text.startsWith('+'))
         throw ECueError("\"" + line + "\" holds \"" + text + "\", which is not a number.");
     return value;
-}
-
-// The path of a file that exists: as given, else the entry of its folder whose name
-// matches without regard to case. Empty when there is none.
-QString ExistingFile(const QString& path) {
-    QFileInfo info(path);
-    if (info.isFile())
-        return info.absoluteFilePath();
-    QDir folder = info.absoluteDir();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
-    for (const QString& name : names)
-        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
-            return folder.absoluteFilePath(name);
-    return {};
 }
 
 QString FindImageFile(const QString& written, const QString& cueFolder) {

@@ -11,8 +11,13 @@ TPropertySaver::TPropertySaver(const QString& fileName, const QString& section)
 
 void TPropertySaver::Register(const QString& key, std::function<QString()> get,
                               std::function<bool(const QString&)> set) {
+    Register(FSection, key, std::move(get), std::move(set));
+}
+
+void TPropertySaver::Register(const QString& section, const QString& key, std::function<QString()> get,
+                              std::function<bool(const QString&)> set) {
     QString designed = get();
-    FProperties.push_back({key, std::move(get), std::move(set), designed});
+    FProperties.push_back({section, key, std::move(get), std::move(set), designed});
 }
 
 QString EscapeIniValue(const QString& value) {
@@ -76,10 +81,12 @@ TPropertySaver::TLoadResult TPropertySaver::Load() {
         return lrMissing;
     }
     bool damaged = !file.open(QIODevice::ReadOnly);
-    QHash<QString, QString> stored;
+    // Values by section and key.
+    QHash<QString, QHash<QString, QString>> stored;
     if (!damaged) {
         const QStringList lines = DecodeText(file.readAll()).split('\n');
-        bool inSection = false, sawSection = false;
+        QString section;
+        bool sawSection = false;
         for (QString line : lines) {
             if (line.endsWith('\r'))
                 line.chop(1);
@@ -91,8 +98,8 @@ TPropertySaver::TLoadResult TPropertySaver::Load() {
                     damaged = true;
                     continue;
                 }
-                inSection = bare.mid(1, bare.size() - 2).trimmed() == FSection;
-                sawSection = sawSection || inSection;
+                section = bare.mid(1, bare.size() - 2).trimmed();
+                sawSection = sawSection || section == FSection;
                 continue;
             }
             qsizetype eq = line.indexOf('=');
@@ -100,20 +107,19 @@ TPropertySaver::TLoadResult TPropertySaver::Load() {
                 damaged = true;
                 continue;
             }
-            if (!inSection)
-                continue;
             QString value;
             if (!UnescapeIniValue(line.mid(eq + 1), value))
                 damaged = true;
             else
-                stored.insert(line.left(eq).trimmed(), value);
+                stored[section].insert(line.left(eq).trimmed(), value);
         }
         damaged = damaged || !sawSection;
     }
     for (TProperty& p : FProperties) {
-        auto it = stored.constFind(p.Key);
-        if (it == stored.constEnd() || !p.Set(*it)) {
-            damaged = damaged || it != stored.constEnd();
+        const QHash<QString, QString> values = stored.value(p.Section);
+        auto it = values.constFind(p.Key);
+        if (it == values.constEnd() || !p.Set(*it)) {
+            damaged = damaged || it != values.constEnd();
             p.Set(p.Designed);
         }
     }
@@ -123,9 +129,18 @@ TPropertySaver::TLoadResult TPropertySaver::Load() {
 bool TPropertySaver::Save(QString* error) {
     if (!Active)
         return true;
-    QString text = '[' + FSection + "]\n";
+    // The window's section first, then the others in the order they were registered.
+    QStringList sections{FSection};
     for (const TProperty& p : FProperties)
-        text += p.Key + '=' + EscapeIniValue(p.Get()) + '\n';
+        if (!sections.contains(p.Section))
+            sections << p.Section;
+    QString text;
+    for (const QString& section : sections) {
+        text += '[' + section + "]\n";
+        for (const TProperty& p : FProperties)
+            if (p.Section == section)
+                text += p.Key + '=' + EscapeIniValue(p.Get()) + '\n';
+    }
     return WriteFileAtomically(FFileName, text.toUtf8(), error);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A window's settings kept in a text file: every registered property has a key
 // ("component.property"), a getter, a setter and the designed value it had when it was
-// registered. The file is UTF-8 INI text with one section; it is written whole or not at
+// registered. The file is UTF-8 INI text: the window's section, then the sections of
+// components that keep their own (a recent-files list); it is written whole or not at
 // all. Loading never fails half-way: a missing or unusable value gives the property its
 // designed value, and the caller learns whether the file was damaged.
 
@@ -16,6 +17,9 @@ public:
 
     // Registers a property. The setter answers false for a value it cannot take.
     void Register(const QString& key, std::function<QString()> get, std::function<bool(const QString&)> set);
+    // Registers a property kept in a section of its own.
+    void Register(const QString& section, const QString& key, std::function<QString()> get,
+                  std::function<bool(const QString&)> set);
 
     enum TLoadResult { lrMissing, lrLoaded, lrDamaged };
     // Gives every registered property its stored value, or its designed value when the
@@ -32,6 +36,7 @@ public:
 
 private:
     struct TProperty {
+        QString Section;
         QString Key;
         std::function<QString()> Get;
         std::function<bool(const QString&)> Set;

@@ -35,7 +35,17 @@ QString Normalise(QString key) {
 }
 } // namespace
 
+namespace {
+QString gFileName;
+} // namespace
+
+void TRegistry::SetFileName(const QString& fileName) {
+    gFileName = fileName;
+}
+
 QString TRegistry::FileName() {
+    if (!gFileName.isEmpty())
+        return gFileName;
     QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/tarnwick";
     QDir().mkpath(dir);
     return dir + "/registry.ini";

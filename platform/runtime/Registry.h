@@ -39,6 +39,9 @@ public:
 
     // The file behind every key (tests point it elsewhere through QStandardPaths' test mode).
     static QString FileName();
+    // Keeps the keys in another file (empty: the user's own again), for tests that run
+    // side by side.
+    static void SetFileName(const QString& fileName);
 
 private:
     QString Group(const QString& key) const;

@@ -135,3 +135,27 @@ TEST(PropertySaver, InactiveOrFailingSaveKeepsTheOldFile) {
     s.Saver.RestoreDesigned();
     EXPECT_EQ(s.Name, "designed name");
 }
+
+TEST(PropertySaver, ComponentsKeepSectionsOfTheirOwn) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("globalhex.gex");
+    TSettings s(file);
+    QString recent;
+    s.Saver.Register(
+        "master.MRUList", "Item0", [&recent] { return recent; },
+        [&recent](const QString& v) {
+            recent = v;
+            return true;
+        });
+    s.Name = "same key, other section";
+    recent = "/music/a.qvl";
+    ASSERT_TRUE(s.Saver.Save());
+    EXPECT_EQ(ReadAll(file), "[GlobalHex]\nform.Name=same key, other section\nplaylistx.Item0=\n"
+                             "proppregap.Text=150\n[master.MRUList]\nItem0=/music/a.qvl\n");
+    // A key of one section never fills the same key of another.
+    WriteAll(file,
+             "[master.MRUList]\nform.Name=wrong\nItem0=/b.qvl\n[GlobalHex]\nform.Name=right\nItem0=x\n");
+    EXPECT_EQ(s.Saver.Load(), TPropertySaver::lrLoaded);
+    EXPECT_EQ(s.Name, "right");
+    EXPECT_EQ(recent, "/b.qvl");
+}
