@@ -111,6 +111,7 @@ Tmaster::Tmaster(QWidget* parent)
     setObjectName("master");
     BuildWindow();
     BuildPlaylistFiles();
+    BuildBanks();
     RegisterSettings();
     FormCreate();
 }
@@ -411,6 +412,7 @@ void Tmaster::FormCreate() {
             a->setEnabled(DriveList.empty());
         DFWImageButton21->setEnabled(DriveList.empty());
     });
+    step([this] { ShowBanks(); });
     step([this] { FirstRun(); });
 }
 

@@ -23,6 +23,8 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class TMMMPEGFile;
+class TFadingLabel;
+class TFileChooser;
 class TMRUList;
 class TStepProgress;
 class TVisualCueBurner;
@@ -169,6 +171,26 @@ public:
     void DigitalOptions1Click();
     void Export2Click();
 
+    // The favourite banks: four own playlists recalled by key, assigned in ToolWindow972.
+    QMenu* Favorites;
+    QAction* FavoritesBank[4]; // FavoritesBank11, 21, 31 and 42: "Bank1>>" to "Bank4>>"
+    QAction *FavoritesAddFavorite1, *Favorites1, *AssignPlaylist1;
+    QPushButton* BankButton[4]; // DFWImageButton1 to DFWImageButton4
+    QPushButton* DFWImageButton10;
+    QWidget* ToolWindow972;       // "Assign Playlist Data"
+    QPushButton* AssignButton[4]; // DFWImageButton19, 20, 24 and 18: banks 1 to 4
+    TFadingLabel* faderx;
+    TFileChooser* AHMFileLookup2;
+    // DFWImageButton1Click to DFWImageButton4Click: bank 1 to 4.
+    void LoadBank(int bank);
+    // Shows the assignment window (also "Add Favorite", "Favorites", "Assign Playlist").
+    void DFWImageButton10Click();
+    // DFWImageButton19Click, 20, 24 and 18: the bank the next chosen file goes to.
+    void ChooseBank(int bank);
+    void AHMFileLookup2Change();
+    void AHMFileLookup2KeyPress();
+    void ToolWindow972Close();
+
     // The title every item of the theme track gets.
     static const QString ThemeTitle;
 
@@ -202,6 +224,10 @@ private:
     // What every import ends with: the gauges and the remaining time.
     void ImportDone();
     void EnablePlaylistMenus();
+    void BuildBanks();
+    // Enables and captions the bank items of the banks that hold a playlist.
+    void ShowBanks();
+    void AssignBank(bool caption);
     void LayoutColumns();
     void SaveDriveList();
     // If playing: stop, and show every item idle.
@@ -213,6 +239,7 @@ private:
     int CurrentRow() const;
 
     QString FImportFolder; // the folder the next import lists
+    int FBankMode = 0;     // the bank the assignment window fills, 0 for none
     // Items of the File, Digital Options and Export menus that need items in the
     // playlist, or a selection.
     std::vector<QAction*> FNeedItems, FNeedSelection;

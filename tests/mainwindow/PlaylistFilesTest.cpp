@@ -1,3 +1,5 @@
+#include "mainwindow/FadingLabel.h"
+#include "mainwindow/FileChooser.h"
 #include "mainwindow/MRUList.h"
 #include "mainwindow/PlaylistFile.h"
 #include "mainwindow/Unit1.h"
@@ -8,9 +10,12 @@
 #include "support/Tools.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -414,6 +419,119 @@ TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
             EXPECT_EQ(Get<QAction>(m.get(), name)->isEnabled(), c.Items > 0) << name.toStdString() << c.Menu;
         for (const QString& name : later)
             EXPECT_FALSE(Get<QAction>(m.get(), name)->isEnabled()) << name.toStdString();
+    }
+    Close(m);
+}
+
+TEST_F(PlaylistFiles, FavouriteBanks) {
+    const QString a = Mp3(Music.filePath("a.mp3"), 1.0);
+    const QString b = Mp3(Music.filePath("b.mp3"), 2.0);
+    std::vector<QString> banks;
+    for (int i = 0; i < 4; ++i) {
+        banks.push_back(Music.filePath(QString("bank%1.qvl").arg(i + 1)));
+        TPlaylist list;
+        list.Append(i % 2 ? b : a, i % 2 ? 2000 : 1000, "[notag]");
+        list.Append(Music.filePath("gone.mp3"), 5000, "[notag]");
+        list.Item(0).Caption = QString("9. bank %1").arg(i + 1);
+        ASSERT_TRUE(SavePlaylistFile(banks.back(), list.Items()));
+    }
+    auto m = Start();
+    for (QAction* item : m->FavoritesBank)
+        EXPECT_FALSE(item->isEnabled());
+    // Unassigned banks change nothing.
+    m->ListBox2->addItem(a);
+    m->AddListedFiles();
+    const std::vector<TPlaylistItem> before = m->FPlaylist.Items();
+    for (int bank = 1; bank <= 4; ++bank)
+        Click(m.get(), QString("DFWImageButton%1").arg(bank));
+    EXPECT_EQ(m->FPlaylist.Items(), before);
+
+    // Assigning: nothing before a bank is chosen, nothing for a key before a file is chosen.
+    Click(m.get(), "DFWImageButton10");
+    ASSERT_TRUE(m->ToolWindow972->isVisible());
+    EXPECT_EQ(m->ToolWindow972->windowTitle(), "Assign Playlist Data");
+    EXPECT_TRUE(m->faderx->Fading());
+    EXPECT_EQ(m->faderx->text(), "Awaiting Assign-");
+    EXPECT_EQ(m->AHMFileLookup2->Edit->text(), "Select Playlist....");
+    auto key = [&m] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(m->AHMFileLookup2->Edit, &press);
+    };
+    Click(m.get(), "DFWImageButton24");
+    EXPECT_EQ(m->faderx->text(), "Ready for Bank 3 data");
+    key();
+    EXPECT_EQ(m->playlistx[2], "");
+    EXPECT_EQ(m->faderx->text(), "Ready for Bank 3 data");
+    // Chosen: bank 3 holds it, captioned, still disabled, and its button loads it at once.
+    Boxes.AnswerFile(banks[2]);
+    Click(m->AHMFileLookup2, "Button");
+    EXPECT_EQ(Boxes.Texts().last(), "Locate Favorites");
+    EXPECT_EQ(m->playlistx[2], banks[2]);
+    EXPECT_EQ(m->faderx->text(), "Bank (3) Loaded>>");
+    EXPECT_EQ(m->FavoritesBank[2]->text(), banks[2]);
+    EXPECT_FALSE(m->FavoritesBank[2]->isEnabled());
+    m->FPlaying = true;
+    Click(m.get(), "DFWImageButton3");
+    EXPECT_FALSE(m->FPlaying);
+    // Not renumbered; only the file that exists counts.
+    EXPECT_EQ(m->FPlaylist.Item(0).Caption, "9. bank 3");
+    ExpectTotals(*m, 1000);
+    EXPECT_EQ(m->mrulist->Items().first(), banks[2]);
+    // A key assigns the chosen file to the chosen bank, without a caption.
+    Click(m.get(), "DFWImageButton18");
+    key();
+    EXPECT_EQ(m->playlistx[3], banks[2]);
+    EXPECT_EQ(m->FavoritesBank[3]->text(), "Bank4>>");
+    EXPECT_EQ(m->faderx->text(), "Bank (4) Loaded>>");
+    Boxes.AnswerFile(banks[3]);
+    Click(m->AHMFileLookup2, "Button");
+    Boxes.AnswerFile(banks[0]);
+    Click(m.get(), "DFWImageButton19");
+    Click(m->AHMFileLookup2, "Button");
+    m->ToolWindow972->close();
+    EXPECT_EQ(m->faderx->text(), "Awaiting Data for Banks-");
+    EXPECT_FALSE(m->faderx->Fading());
+    EXPECT_FALSE(m->faderx->isVisible());
+    Close(m);
+
+    // After a restart the banks are enabled and load by key.
+    m = Start();
+    const bool enabled[4] = {true, false, true, true};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m->FavoritesBank[i]->isEnabled(), enabled[i]) << i;
+    EXPECT_EQ(m->FavoritesBank[3]->text(), banks[3]);
+    Trigger(m.get(), "FavoritesBank42");
+    EXPECT_EQ(m->FPlaylist.Item(0).Caption, "9. bank 4");
+    // A vanished bank says so and keeps the playlist; a bank key pressed meanwhile is
+    // ignored; the next bank loads.
+    QFile::remove(banks[0]);
+    {
+        struct TReentering : TScriptedDialogs {
+            std::function<void()> During;
+            TDialogAnswer Ask(const TDialogRequest& request) override {
+                if (During)
+                    std::exchange(During, nullptr)();
+                return TScriptedDialogs::Ask(request);
+            }
+        } reentering;
+        reentering.During = [&m] { Trigger(m.get(), "FavoritesBank31"); };
+        reentering.Answer(IDOK);
+        const std::vector<TPlaylistItem> fourth = m->FPlaylist.Items();
+        Trigger(m.get(), "FavoritesBank11");
+        ASSERT_EQ(reentering.Shown().size(), 1u);
+        EXPECT_TRUE(reentering.Shown()[0].Text.contains(banks[0]));
+        EXPECT_EQ(m->FPlaylist.Items(), fourth);
+        Trigger(m.get(), "FavoritesBank31");
+        EXPECT_EQ(m->FPlaylist.Item(0).Caption, "9. bank 3");
+    }
+
+    Boxes.Answer(IDYES);
+    Trigger(m.get(), "DigitalOptionsResetProgram1");
+    Close(m);
+    m = Start();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(m->FavoritesBank[i]->isEnabled());
+        EXPECT_EQ(m->playlistx[i], "");
     }
     Close(m);
 }
