@@ -3,16 +3,14 @@
 // same run: to IMA ADPCM at 22,050 Hz mono, and to 16-bit 22,050 Hz at high quality.
 
 #include "audio/acm/MMACMCvt.h"
-#include "audio/chain/MMTrigger.h"
 #include "platform/mmsystem/AcmAdpcm.h"
 #include "platform/runtime/Application.h"
-#include "platform/runtime/Threads.h"
 
 #include "PeerRatio.h"
+#include "PumpChain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace {
 
@@ -30,24 +28,9 @@ void Ours(benchmark::State& state, const TWaveFormatEx* to, TMMConvertQuality qu
         converter.SetInput(&source);
         converter.SetQuality(quality);
         converter.SetPWaveFormat(to);
-        TMMTrigger trigger;
-        trigger.SetBufferSize(32768);
-        trigger.SetInput(&converter);
-        TMMWaveFile sink;
-        sink.SetInput(&trigger);
-        sink.Wave()->FileMustExist = false;
-        sink.Wave()->SetFileName(WorkDir->filePath("ours.wav"));
-        bool stopped = false;
-        trigger.OnStop = [&](QObject*) { stopped = true; };
-        trigger.Start();
-        while (!stopped) {
-            ServePendingCalls();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QThread::yieldCurrentThread();
-        }
-        trigger.Close();
-        if (!trigger.LastError().isEmpty())
-            state.SkipWithError(trigger.LastError().toStdString().c_str());
+        const QString error = PumpToWav(converter, WorkDir->filePath("ours.wav"));
+        if (!error.isEmpty())
+            state.SkipWithError(error.toStdString().c_str());
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
 }

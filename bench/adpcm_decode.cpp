@@ -1,0 +1,61 @@
+// Decoding a five-minute stereo 7-coefficient ADPCM WAV made by sox through the ADPCM
+// converter and the trigger into a 16-bit WAV, against sox decoding the same file.
+
+#include "audio/acm/MMADCvt.h"
+#include "platform/runtime/Application.h"
+
+#include "PeerRatio.h"
+#include "PumpChain.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir* WorkDir = nullptr;
+
+QString Input() {
+    return WorkDir->filePath("five-minutes-adpcm.wav");
+}
+
+void BM_ADPCMConverterDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        TMMWaveFile source;
+        source.Wave()->SetFileName(Input());
+        TMMADPCMConverter converter;
+        converter.SetInput(&source);
+        const QString error = PumpToWav(converter, WorkDir->filePath("ours.wav"));
+        if (!error.isEmpty())
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+}
+
+void BM_SoxDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        QProcess sox;
+        sox.start("sox", {Input(), "-e", "signed-integer", "-b", "16", WorkDir->filePath("peer.wav")});
+        if (!sox.waitForFinished(-1) || sox.exitCode() != 0)
+            state.SkipWithError("sox failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+}
+
+BENCHMARK(BM_ADPCMConverterDecode)->Apply(PeerTimed);
+BENCHMARK(BM_SoxDecode)->Apply(PeerTimed);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    QTemporaryDir dir;
+    WorkDir = &dir;
+    // Music-like input: two tones and noise.
+    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "ms-adpcm", Input(),
+                                  "synth", "300", "sine", "440", "sine", "660", "pinknoise", "vol", "0.3"}) !=
+        0)
+        return 1;
+    InitializePeerBenchmark(argc, argv);
+    return RunWithPeerRatio("BM_ADPCMConverterDecode", "BM_SoxDecode", 1.0);
+}

@@ -1,0 +1,61 @@
+// Decoding a five-minute 44.1 kHz stereo MP3 through the audio file source, the trigger and
+// the wave file component into a WAV file (the first step of MP3-to-WAV and of normalise),
+// against the mpg123 command writing the same WAV.
+
+#include "audio/chain/MMAudio.h"
+#include "platform/runtime/Application.h"
+
+#include "PeerRatio.h"
+#include "PumpChain.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir* WorkDir = nullptr;
+
+QString Input() {
+    return WorkDir->filePath("five-minutes.mp3");
+}
+
+void BM_AudioFileDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        TMMAudioFile audio;
+        audio.SetFileName(Input());
+        const QString error = PumpToWav(audio, WorkDir->filePath("ours.wav"));
+        if (!error.isEmpty())
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+}
+
+void BM_Mpg123Decode(benchmark::State& state) {
+    for (auto _ : state) {
+        QProcess mpg123;
+        mpg123.start("mpg123", {"-q", "--no-gapless", "-w", WorkDir->filePath("peer.wav"), Input()});
+        if (!mpg123.waitForFinished(-1) || mpg123.exitCode() != 0)
+            state.SkipWithError("mpg123 failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+}
+
+BENCHMARK(BM_AudioFileDecode)->Apply(PeerTimed);
+BENCHMARK(BM_Mpg123Decode)->Apply(PeerTimed);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    QTemporaryDir dir;
+    WorkDir = &dir;
+    // Music-like input: two tones and noise.
+    const QString wav = dir.filePath("five-minutes.wav");
+    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "300", "sine",
+                                  "440", "sine", "660", "pinknoise", "vol", "0.3"}) != 0 ||
+        QProcess::execute("lame", {"--quiet", wav, Input()}) != 0)
+        return 1;
+    InitializePeerBenchmark(argc, argv);
+    return RunWithPeerRatio("BM_AudioFileDecode", "BM_Mpg123Decode", 0.9);
+}
