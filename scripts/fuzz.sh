@@ -19,6 +19,11 @@ cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
 export QT_QPA_PLATFORM=offscreen
 # Undefined behaviour fails a run, as a memory error does.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# AddressSanitizer keeps freed memory aside to catch late uses; with its default 256 MB the
+# allocator's memory per block size keeps growing run after run (about 1.8 KB a run for the
+# CUE target, 400 MB after 46,000 runs), while with none aside it stays flat. 16 MB still
+# catches uses soon after a free and keeps an hour of fuzzing well inside its memory limit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
 for n in "${names[@]}"; do
   corpus="tests/fuzz/corpus/${n#fuzz_}"
   work=$(mktemp -d)
