@@ -1,5 +1,9 @@
 #include "platform/aspi/EmulatedBus.h"
 
+#include "platform/emudrive/DriveList.h"
+
+#include <algorithm>
+
 TEmulatedBus::TEmulatedBus(int adapters) : FTargets(static_cast<size_t>(adapters) * 8) {}
 
 int TEmulatedBus::AdapterCount() const {
@@ -46,36 +50,17 @@ bool TEmulatedBus::Reserve(int adapter, int target, QString* why) {
 
 std::unique_ptr<TEmulatedBus> TEmulatedBus::FromList(const QString& list, QString* error,
                                                      QStringList* warnings) {
-    auto fail = [&](const QString& message) {
-        if (error)
-            *error = "TARNWICK_EMULATED_DRIVES: " + message;
+    const auto entries = ParseEmulatedDrives(list, error);
+    if (!entries)
         return nullptr;
-    };
-    const QStringList entries = list.split(';', Qt::SkipEmptyParts);
-    auto bus = std::make_unique<TEmulatedBus>(std::max<int>(1, (entries.size() + 7) / 8));
+    auto bus = std::make_unique<TEmulatedBus>(std::max<int>(1, (int(entries->size()) + 7) / 8));
     int slot = 0;
-    for (const QString& raw : entries) {
-        const QString entry = raw.trimmed();
-        const int equals = entry.indexOf('=');
-        const QString kind = (equals < 0 ? entry : entry.left(equals)).trimmed();
-        const QString image = equals < 0 ? QString() : entry.mid(equals + 1).trimmed();
-        const QString profileName = kind.section('/', 0, 0), mediumName = kind.section('/', 1);
-        const std::optional<TDriveProfile> profile = ProfileByName(profileName);
-        if (!profile)
-            return fail(QString("unknown drive profile \"%1\" (known: %2)")
-                            .arg(profileName, ProfileNames().join(", ")));
-        TMedium medium = TMedium::CdR80;
-        if (mediumName == "cdr74")
-            medium = TMedium::CdR74;
-        else if (mediumName == "cdrw")
-            medium = TMedium::CdRw;
-        else if (!mediumName.isEmpty() && mediumName != "cdr80")
-            return fail(QString("unknown medium \"%1\" (known: cdr80, cdr74, cdrw)").arg(mediumName));
-        auto drive = std::make_shared<TEmulatedDrive>(*profile);
-        if (!image.isEmpty()) {
+    for (const TEmulatedDriveEntry& entry : *entries) {
+        auto drive = std::make_shared<TEmulatedDrive>(entry.Profile);
+        if (!entry.Image.isEmpty()) {
             QString why;
             TDisc::TRefusal refusal = TDisc::TRefusal::None;
-            std::unique_ptr<TDisc> disc = TDisc::Load(image, medium, &why, &refusal);
+            std::unique_ptr<TDisc> disc = TDisc::Load(entry.Image, entry.Medium, &why, &refusal);
             if (refusal == TDisc::TRefusal::Busy) {
                 drive->SetBusy(why);
                 why += "; its recorder here shows as busy and will not write it";
@@ -93,7 +78,7 @@ std::unique_ptr<TEmulatedBus> TEmulatedBus::FromList(const QString& list, QStrin
 }
 
 std::unique_ptr<TEmulatedBus> TEmulatedBus::FromEnvironment(QString* error, QStringList* warnings) {
-    const QString list = qEnvironmentVariable("TARNWICK_EMULATED_DRIVES");
+    const QString list = EmulatedDrivesSetting();
     if (list.trimmed().isEmpty())
         return nullptr;
     return FromList(list, error, warnings);

@@ -28,10 +28,8 @@ public:
     // Commands that started while another was still under way.
     int OverlapViolations() const { return FViolations.load(); }
 
-    // Builds a bus from a list of drives, separated by ';', each PROFILE[/MEDIUM]=IMAGE:
-    // PROFILE one of ProfileNames(); MEDIUM cdr80 (default), cdr74 or cdrw, for a disc file
-    // that is created blank when missing; IMAGE a .cue (a pressed disc) or a disc file, or
-    // nothing for an empty tray. Drives take targets 0-7 of adapter 0, then of adapter 1...
+    // Builds a bus from a list of drives (see ParseEmulatedDrives). Drives take targets 0-7
+    // of adapter 0, then of adapter 1...
     // A disc file that cannot be used leaves its drive's tray empty, one that another
     // program owns leaves its drive busy; warnings tells the user why.
     static std::unique_ptr<TEmulatedBus> FromList(const QString& list, QString* error,

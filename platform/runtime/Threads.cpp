@@ -4,12 +4,17 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QThread>
 #include <deque>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <vector>
+
+// The exception that ends a thread is handed to its end handler, which reports it; the log
+// only notes it.
+Q_LOGGING_CATEGORY(lcThreads, "tarnwick.threads", QtWarningMsg)
 
 namespace {
 
@@ -176,10 +181,10 @@ void TThread::Run() {
         Execute();
     } catch (const std::exception& e) {
         FatalException = std::current_exception();
-        qWarning("Thread ended by an exception: %s", e.what());
+        qCInfo(lcThreads, "Thread ended by an exception: %s", e.what());
     } catch (...) {
         FatalException = std::current_exception();
-        qWarning("Thread ended by an unknown exception");
+        qCInfo(lcThreads, "Thread ended by an unknown exception");
     }
     QCoreApplication* app = QCoreApplication::instance();
     {
