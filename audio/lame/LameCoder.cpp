@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,12 +44,6 @@ TPcmInput ProbeInput(QFile& input) {
     return pcm;
 }
 
-QString ChangeFileExt(const QString& name, const QString& ext) {
-    const qsizetype dot = name.lastIndexOf('.');
-    const qsizetype slash = name.lastIndexOf('/');
-    return (dot > slash ? name.left(dot) : name) + ext;
-}
-
 bool SameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a), fb(b);
     if (fa.exists() && fb.exists())
@@ -57,6 +52,12 @@ bool SameFile(const QString& a, const QString& b) {
 }
 
 } // namespace
+
+QString ChangeFileExt(const QString& name, const QString& ext) {
+    const qsizetype dot = name.lastIndexOf('.');
+    const qsizetype slash = name.lastIndexOf('/');
+    return (dot > slash ? name.left(dot) : name) + ext;
+}
 
 TLameVersion::TLameVersion() {
     beVersion(&FVersion);
@@ -129,8 +130,8 @@ BE_ERR TLameCoder::OpenStream(uint32_t inputRate, uint32_t inputChannels) {
     return result;
 }
 
-BE_ERR TLameCoder::InitStream() {
-    return OpenStream(0, 0);
+BE_ERR TLameCoder::InitStream(uint32_t inputRate, uint32_t inputChannels) {
+    return OpenStream(inputRate, inputChannels);
 }
 
 BE_ERR TLameCoder::DeinitStream(uint8_t* output, uint32_t& written) {
@@ -147,7 +148,11 @@ void TLameCoder::CloseStream() {
 }
 
 BE_ERR TLameCoder::EncodeChunk(const int16_t* samples, uint8_t* output, uint32_t& written) {
-    return beEncodeChunk(FStream, Samples, samples, output, &written);
+    return EncodeChunk(samples, Samples, output, written);
+}
+
+BE_ERR TLameCoder::EncodeChunk(const int16_t* samples, uint32_t count, uint8_t* output, uint32_t& written) {
+    return beEncodeChunk(FStream, std::min(count, Samples), samples, output, &written);
 }
 
 QByteArray TLameCoder::LameTagFrame() {

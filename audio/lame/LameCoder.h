@@ -20,6 +20,10 @@ public:
     explicit ELameError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
+// The name with the text after the last dot of its file name (never of a folder) replaced
+// by ext, or ext appended when the file name has no dot.
+QString ChangeFileExt(const QString& name, const QString& ext);
+
 // The encoding library's version; the first four bytes of its version record.
 class TLameVersion {
 public:
@@ -95,13 +99,16 @@ public:
     uint32_t Samples = 0;
     uint32_t MP3BufferSize = 0;
 
-    // Opens a stream on the current settings; the library's result code.
-    BE_ERR InitStream();
+    // Opens a stream on the current settings; the library's result code. Input of another
+    // rate or channel count (0: what the settings imply) is resampled and mixed.
+    BE_ERR InitStream(uint32_t inputRate = 0, uint32_t inputChannels = 0);
     // Flushes the stream's last frames into output.
     BE_ERR DeinitStream(uint8_t* output, uint32_t& written);
     void CloseStream();
-    // Encodes exactly Samples 16-bit values on the stream InitStream opened.
+    // Encodes exactly Samples 16-bit values on the stream InitStream opened (the last chunk
+    // of a stream may hold fewer: count).
     BE_ERR EncodeChunk(const int16_t* samples, uint8_t* output, uint32_t& written);
+    BE_ERR EncodeChunk(const int16_t* samples, uint32_t count, uint8_t* output, uint32_t& written);
     // After DeinitStream, when WriteVBRHeader is on: the finished VBR header frame, to be
     // written over the first frame of the output (empty otherwise).
     QByteArray LameTagFrame();

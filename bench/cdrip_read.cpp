@@ -1,0 +1,86 @@
+// Ripping a ten-minute audio track of a CUE/BIN image to WAV with jitter correction on,
+// through the ripping component, against cd-paranoia reading the same image.
+
+#include "platform/cdda/CdDrive.h"
+#include "platform/runtime/Application.h"
+#include "ripper/CDRIP.h"
+
+#include "PeerRatio.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir* WorkDir = nullptr;
+int Drive = -1;
+
+QString Cue() {
+    return WorkDir->filePath("album.cue");
+}
+
+void BM_CDRIPJitterCorrected(benchmark::State& state) {
+    TCDRIP rip;
+    rip.SetCDRomNum(Drive);
+    rip.SetJitterCorrect(true);
+    rip.WriteWAV = true;
+    for (auto _ : state)
+        rip.RipTrack(1, WorkDir->filePath("ours.wav"));
+    state.SetBytesProcessed(state.iterations() * QFileInfo(WorkDir->filePath("ours.wav")).size());
+}
+
+void BM_CdParanoia(benchmark::State& state) {
+    for (auto _ : state) {
+        QProcess peer;
+        peer.setWorkingDirectory(WorkDir->path());
+        peer.start("cd-paranoia", {"-q", "-d", Cue(), "-B", "1"});
+        if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
+            state.SkipWithError("cd-paranoia failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(WorkDir->filePath("track01.cdda.wav")).size());
+}
+
+BENCHMARK(BM_CDRIPJitterCorrected)->Apply(PeerTimed);
+BENCHMARK(BM_CdParanoia)->Apply(PeerTimed);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    QTemporaryDir dir;
+    WorkDir = &dir;
+    // Music-like audio: two tones and noise, as raw CD audio.
+    if (QProcess::execute("sox", {"-n",
+                                  "-r",
+                                  "44100",
+                                  "-c",
+                                  "2",
+                                  "-b",
+                                  "16",
+                                  "-e",
+                                  "signed",
+                                  "-L",
+                                  "-t",
+                                  "raw",
+                                  dir.filePath("album.bin"),
+                                  "synth",
+                                  "600",
+                                  "sine",
+                                  "440",
+                                  "sine",
+                                  "660",
+                                  "pinknoise",
+                                  "vol",
+                                  "0.3"}) != 0)
+        return 1;
+    QFile cue(Cue());
+    if (!cue.open(QIODevice::WriteOnly) ||
+        cue.write("FILE \"album.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n") < 0)
+        return 1;
+    cue.close();
+    Drive = TCdDriveList::Instance().AddImage(Cue());
+    InitializePeerBenchmark(argc, argv);
+    return RunWithPeerRatio("BM_CDRIPJitterCorrected", "BM_CdParanoia", 1.0);
+}
