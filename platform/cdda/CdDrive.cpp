@@ -114,12 +114,13 @@ bool TCdDrive::ImageChanged() const {
 }
 
 bool TCdDrive::ExportDiscFile(QString& cuePath) {
-    // The disc file is read as it stands; a blank disc (or one without a finished track) is
-    // no disc for a reader.
+    // The disc file is read as it stands, sharing it with its owner only while it is exported
+    // (the owner cannot write while a reader holds it); a blank disc, one being written and
+    // one without a finished track are no disc for a reader.
     if (!QFileInfo(FPath).isFile())
         return false;
     QString error;
-    std::unique_ptr<TDisc> disc = TDisc::Load(FPath, TMedium::CdR80, &error);
+    std::unique_ptr<TDisc> disc = TDisc::Recordable(TMedium::CdR80, FPath, &error, TDisc::TAccess::Reader);
     if (!disc || disc->Tracks().empty()) {
         if (!disc)
             qCInfo(lcCdda, "%s", qPrintable(error));
