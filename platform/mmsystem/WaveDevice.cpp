@@ -1,6 +1,7 @@
 #include "platform/mmsystem/WaveDevice.h"
 
 #include "platform/mmsystem/NullWaveDevice.h"
+#include "platform/mmsystem/PlaybackMix.h"
 #include "platform/mmsystem/PulseWaveDevice.h"
 
 #include <atomic>
@@ -38,9 +39,14 @@ std::vector<TWaveDeviceInfo> WaveOutDevices() {
 }
 
 std::vector<TWaveDeviceInfo> WaveInDevices() {
-    if (CurrentWaveBackend() == TWaveBackend::Pulse)
-        return PulseSources();
-    return {{QStringLiteral("null"), QStringLiteral("Null Input"), false}};
+    std::vector<TWaveDeviceInfo> list{{QStringLiteral("mix"), TPlaybackMix::ProductName(), true}};
+    if (CurrentWaveBackend() == TWaveBackend::Pulse) {
+        const std::vector<TWaveDeviceInfo> sources = PulseSources();
+        list.insert(list.end(), sources.begin(), sources.end());
+    } else {
+        list.push_back({QStringLiteral("null"), QStringLiteral("Null Input"), false});
+    }
+    return list;
 }
 
 std::unique_ptr<TWaveOutDevice> OpenWaveOutDevice(int deviceId, const TWaveDeviceFormat& format,
@@ -54,6 +60,15 @@ std::unique_ptr<TWaveOutDevice> OpenWaveOutDevice(int deviceId, const TWaveDevic
 
 std::unique_ptr<TWaveInDevice> OpenWaveInDevice(int deviceId, const TWaveDeviceFormat& format, int bufferSize,
                                                 int numBuffers, bool defaultMonitor) {
+    if (deviceId == 0) {
+        const TWaveDeviceFormat mix = TPlaybackMix::Format();
+        if (format.SampleRate != mix.SampleRate || format.Channels != mix.Channels ||
+            format.BitsPerSample != mix.BitsPerSample)
+            throw EWaveDeviceError("The playback mix offers 44,100 Hz 16-bit stereo only");
+        return OpenPlaybackMixIn();
+    }
+    if (deviceId > 0)
+        --deviceId; // the sound server's (or the null) sources follow the mix
     if (CurrentWaveBackend() == TWaveBackend::Null)
         return std::make_unique<TNullWaveIn>(format);
     const QString source =

@@ -75,7 +75,9 @@ void SetWaveBackend(TWaveBackend backend);
 TWaveBackend CurrentWaveBackend();
 
 std::vector<TWaveDeviceInfo> WaveOutDevices();
-// Capture sources, sinks' monitors among them.
+// Capture sources: first the playback mix of this process ("Wave Out Mix", see
+// PlaybackMix.h), then the sound server's sources with the sinks' monitors among them (or
+// the null input).
 std::vector<TWaveDeviceInfo> WaveInDevices();
 
 // DeviceId indexes the lists above; -1 is the default device. The device buffers
