@@ -12,12 +12,12 @@ PACKAGES=(
   # libraries the programs call
   libmpg123-dev libmp3lame-dev libcdio-dev libcdio-paranoia-dev libpulse-dev
   libsoxr-dev libgsm1-dev libdvdnav-dev libdvdread-dev
-  libavcodec-dev libavformat-dev libswresample-dev libavutil-dev libxlsxwriter-dev
+  libavcodec-dev libavformat-dev libswresample-dev libswscale-dev libavutil-dev libxlsxwriter-dev
   # sanitizer and fuzzer runtimes
   clang libclang-rt-14-dev
   # tools the tests use as independent oracles and fixture makers
   sox libsox-fmt-mp3 lame mpg123 mp3val mp3info id3v2 eyed3 python3-mutagen
-  ffmpeg libimage-exiftool-perl libcdio-utils cd-paranoia cuetools genisoimage xorriso dvdauthor
+  ffmpeg libimage-exiftool-perl libcdio-utils cd-paranoia cuetools genisoimage xorriso dvdauthor lsdvd
   pulseaudio poppler-utils xvfb xauth dbus
 )
 

@@ -1,0 +1,682 @@
+#include "platform/dvd/DVDEngine.h"
+
+#include "platform/dvd/UserOps.h"
+#include "platform/mmsystem/PlaybackMix.h"
+#include "platform/mmsystem/WaveDevice.h"
+#include "platform/runtime/Clock.h"
+
+#include <QFile>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <dvdnav/dvdnav.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+
+constexpr std::int64_t kTicksPerMs = 90;
+constexpr std::int64_t kReadAhead = 500 * kTicksPerMs;  // decoded ahead of the clock
+constexpr std::int64_t kSoundAhead = 200 * kTicksPerMs; // written ahead to the outputs
+constexpr std::uint64_t kScanStepMs = 500;
+constexpr int kIdleMs = 10;
+
+void Quiet(void*, dvdnav_logger_level_t, const char*, va_list) {}
+
+bool Ok(dvdnav_status_t s) {
+    return s == DVDNAV_STATUS_OK;
+}
+
+} // namespace
+
+TDVDEngine::TDVDEngine(TWaveOutDevice* output) : FOutput(output) {}
+
+TDVDEngine::~TDVDEngine() {
+    Close();
+}
+
+// --- Opening ----------------------------------------------------------------------------
+
+TDVDRenderStatus TDVDEngine::Open(const QString& location, const QString& devDir) {
+    Close();
+    TDVDRenderStatus status;
+    FSource = ResolveDVDLocation(location, devDir, status);
+    if (!status.Ok())
+        return status;
+    if (!ReadDVDVolume(FSource.Path, FVolume, FLabel)) {
+        // A drive without a disc is an unknown volume; a named place that holds no
+        // DVD-Video an invalid one.
+        (location.isEmpty() ? status.VolumeUnknown : status.VolumeInvalid) = true;
+        return status;
+    }
+    const dvdnav_logger_cb logger{Quiet};
+    if (!Ok(dvdnav_open2(&FNav, nullptr, &logger, QFile::encodeName(FSource.Path).constData()))) {
+        FNav = nullptr;
+        (location.isEmpty() ? status.VolumeUnknown : status.VolumeInvalid) = true;
+        return status;
+    }
+    // Time search works across cells only with PGC-based positioning.
+    dvdnav_set_PGC_positioning_flag(FNav, 1);
+    dvdnav_set_readahead_flag(FNav, 1);
+    status.OverlayStatus = 0;
+    status.StreamsRequested = 3;
+    for (AVCodecID id : {AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, AV_CODEC_ID_DVD_SUBTITLE})
+        status.StreamsFailed += avcodec_find_decoder(id) ? 0 : 1;
+    try {
+        FVideo = std::make_unique<TDVDVideoDecoder>();
+        FSpu = std::make_unique<TDVDSubpictureDecoder>();
+    } catch (const EDVDDecodeError&) {
+        status.StreamsFailed = std::max(status.StreamsFailed, 1);
+    }
+    FState = TState::Stopped;
+    FSynthesisedFirstPlay = false;
+    return status;
+}
+
+void TDVDEngine::Close() {
+    Halt(false);
+    if (FNav)
+        dvdnav_close(FNav);
+    FNav = nullptr;
+    FVideo.reset();
+    FAudio.reset();
+    FSpu.reset();
+    FDomain.reset();
+    FUops.reset();
+    FTitle = FChapter = FReadTitle = FReadChapter = 0;
+    FAudioChoice = -1;
+}
+
+// --- Events -----------------------------------------------------------------------------
+
+void TDVDEngine::Emit(const TDVDEvent& e) {
+    if (OnEvent)
+        OnEvent(e);
+}
+
+void TDVDEngine::EmitDomain(TDVDDomain d) {
+    if (FDomain == d)
+        return;
+    FDomain = d;
+    Emit(TDVDEvent::OfDomain(d));
+}
+
+void TDVDEngine::Fail(TDVDError error) {
+    Emit(TDVDEvent::OfError(error));
+    // A fatal error ends the playback, so that the window resets instead of waiting.
+    Halt(true);
+}
+
+// Stops presenting; the navigator starts from the beginning at the next Run.
+void TDVDEngine::Halt(bool emitStop) {
+    const bool wasPlaying = FState != TState::Stopped;
+    FState = TState::Stopped;
+    FStill = false;
+    FEnding = false;
+    FPictures.clear();
+    FSounds.clear();
+    FClockRunning = false;
+    FSubpicture.reset();
+    FHighlightArea.reset();
+    FLastSecond = -1;
+    FLastVobuEnd = -1;
+    if (wasPlaying) {
+        TPlaybackMix::Instance().Rewind();
+        if (FOutput)
+            FOutput->Flush();
+    }
+    if (FNav && wasPlaying)
+        dvdnav_stop(FNav);
+    if (emitStop && FNav) {
+        EmitDomain(TDVDDomain::Stop);
+        FTitle = FChapter = FReadTitle = FReadChapter = 0;
+    }
+    FSynthesisedFirstPlay = false;
+}
+
+// --- Media control ----------------------------------------------------------------------
+
+bool TDVDEngine::Run() {
+    if (!FNav)
+        return false;
+    if (FState == TState::Paused) {
+        FClockTick = GetTickCount64();
+        if (FOutput)
+            FOutput->Restart();
+    } else if (FState == TState::Scanning) {
+        Jumped();
+    }
+    if (FState == TState::Stopped && !FSynthesisedFirstPlay) {
+        // Discs begin in the first-play domain; libdvdnav does not show it, so say it here.
+        FSynthesisedFirstPlay = true;
+        FDomain.reset();
+        EmitDomain(TDVDDomain::FirstPlay);
+    }
+    const bool starting = FState == TState::Stopped;
+    FState = TState::Running;
+    FSpeed = 1.0;
+    // The navigator's machine starts with the first block: read up to the first unit, so
+    // that commands given at once find it running.
+    for (int i = 0; starting && i < 1024 && FState == TState::Running && FLastVobuEnd < 0 && !FStill; ++i)
+        ReadBlock();
+    return true;
+}
+
+bool TDVDEngine::Pause() {
+    if (!FNav || FState == TState::Stopped)
+        return false;
+    if (FState == TState::Running) {
+        FClockAt = Now();
+        TPlaybackMix::Instance().Rewind();
+        if (FOutput)
+            FOutput->Pause();
+    }
+    FState = TState::Paused;
+    return true;
+}
+
+bool TDVDEngine::Stop() {
+    if (!FNav)
+        return false;
+    Halt(false);
+    return true;
+}
+
+bool TDVDEngine::Scan(double speed) {
+    if (!FNav || FState == TState::Stopped || std::abs(speed) < 1.0)
+        return false;
+    if (speed == 1.0)
+        return Run();
+    if (FState == TState::Paused && FOutput)
+        FOutput->Restart();
+    FState = TState::Scanning;
+    FSpeed = speed;
+    FSounds.clear();
+    TPlaybackMix::Instance().Rewind();
+    if (FOutput)
+        FOutput->Flush();
+    FNextScanTick = GetTickCount64();
+    return true;
+}
+
+// --- Navigation -------------------------------------------------------------------------
+
+// A command that moves the position: what was queued is dropped and the clock starts
+// again at the new position.
+void TDVDEngine::Jumped() {
+    FPictures.clear();
+    FSounds.clear();
+    FClockRunning = false;
+    FStill = false;
+    FEnding = false;
+    FLastVobuEnd = -1;
+    if (FVideo)
+        FVideo->Reset();
+    if (FAudio)
+        FAudio->Reset();
+    TPlaybackMix::Instance().Rewind();
+    if (FOutput && FState != TState::Paused)
+        FOutput->Flush();
+}
+
+bool TDVDEngine::Started(bool accepted) {
+    if (!accepted)
+        return false;
+    ++FStarted;
+    Jumped();
+    return true;
+}
+
+bool TDVDEngine::NextChapter() {
+    return FNav && Started(Ok(dvdnav_next_pg_search(FNav)));
+}
+bool TDVDEngine::PrevChapter() {
+    return FNav && Started(Ok(dvdnav_prev_pg_search(FNav)));
+}
+bool TDVDEngine::ReplayChapter() {
+    return FNav && Started(Ok(dvdnav_top_pg_search(FNav)));
+}
+
+bool TDVDEngine::Resume() {
+    // Escape resumes only from a menu; in a title it would call the root menu.
+    if (!FNav || dvdnav_is_domain_vts(FNav))
+        return false;
+    return Started(Ok(dvdnav_menu_call(FNav, DVD_MENU_Escape)));
+}
+
+bool TDVDEngine::ReturnFromSubmenu() {
+    return FNav && Started(Ok(dvdnav_go_up(FNav)));
+}
+
+bool TDVDEngine::PlayAtTime(const TDVDTime& time) {
+    if (!FNav || !dvdnav_is_domain_vts(FNav))
+        return false;
+    return Started(Ok(dvdnav_time_search(FNav, std::uint64_t(time.TotalSeconds()) * 90000)));
+}
+
+bool TDVDEngine::PlayChapterInTitle(int title, int chapter) {
+    return FNav && Started(Ok(dvdnav_part_play(FNav, title, chapter)));
+}
+
+bool TDVDEngine::ShowMenu(TDVDMenuID menu) {
+    return FNav && Started(Ok(dvdnav_menu_call(FNav, DVDMenuID_t(int(menu)))));
+}
+
+bool TDVDEngine::SelectAt(QPoint p) {
+    pci_t* pci = FNav ? dvdnav_get_current_nav_pci(FNav) : nullptr;
+    if (!pci || !Ok(dvdnav_mouse_select(FNav, pci, p.x(), p.y())))
+        return false;
+    // A still menu reads no more blocks, so its highlight event would not come.
+    UpdateHighlight();
+    return true;
+}
+
+// The area and colours of the highlighted button.
+void TDVDEngine::UpdateHighlight() {
+    std::int32_t button = 0;
+    pci_t* pci = dvdnav_get_current_nav_pci(FNav);
+    dvdnav_highlight_area_t area{};
+    FHighlightArea.reset();
+    if (pci && Ok(dvdnav_get_current_highlight(FNav, &button)) && button > 0 &&
+        Ok(dvdnav_get_highlight_area(pci, button, 0, &area))) {
+        FHighlightArea = QRect(QPoint(area.sx, area.sy), QPoint(area.ex, area.ey));
+        FHighlightPalette = area.palette;
+    }
+    Recompose();
+}
+
+bool TDVDEngine::ActivateAt(QPoint p) {
+    pci_t* pci = FNav ? dvdnav_get_current_nav_pci(FNav) : nullptr;
+    return pci && Started(Ok(dvdnav_mouse_activate(FNav, pci, p.x(), p.y())));
+}
+
+bool TDVDEngine::SelectAudioStream(int stream) {
+    int count = 0, current = 0;
+    if (!CurrentAudio(count, current) || stream < 0 || stream >= count)
+        return false;
+    FAudioChoice = stream;
+    FAudio.reset();
+    return true;
+}
+
+int TDVDEngine::AudioPhysical() const {
+    const int logical =
+        FAudioChoice >= 0 ? FAudioChoice : std::max<int>(0, dvdnav_get_active_audio_stream(FNav));
+    for (int p = 0; p < 8; ++p)
+        if (dvdnav_get_audio_logical_stream(FNav, std::uint8_t(p)) == logical)
+            return p;
+    return -1;
+}
+
+// --- Information ------------------------------------------------------------------------
+
+bool TDVDEngine::CurrentLocation(TDVDPlaybackLocation& location) {
+    if (!FNav || !dvdnav_is_domain_vts(FNav) || FTitle <= 0)
+        return false;
+    location.Title = FTitle;
+    location.Chapter = FChapter;
+    location.Time = TDVDTime::FromSeconds(FPresentedTitleTime / 90000);
+    return true;
+}
+
+bool TDVDEngine::TotalTitleTime(TDVDTime& time) {
+    std::int32_t title = 0, part = 0;
+    if (!FNav || !Ok(dvdnav_current_title_info(FNav, &title, &part)) || title <= 0)
+        return false;
+    std::uint64_t* times = nullptr;
+    std::uint64_t duration = 0;
+    const std::uint32_t parts = dvdnav_describe_title_chapters(FNav, title, &times, &duration);
+    free(times);
+    if (parts == 0)
+        return false;
+    time = TDVDTime::FromSeconds(std::int64_t((duration + 45000) / 90000));
+    return true;
+}
+
+bool TDVDEngine::NumberOfChapters(int title, int& chapters) {
+    std::int32_t n = 0;
+    if (!FNav || !Ok(dvdnav_get_number_of_parts(FNav, title, &n)))
+        return false;
+    chapters = n;
+    return true;
+}
+
+bool TDVDEngine::CurrentUOPS(std::uint32_t& uops) {
+    if (!FNav)
+        return false;
+    uops = UOPMask(dvdnav_get_restrictions(FNav));
+    return true;
+}
+
+bool TDVDEngine::CurrentAudio(int& streams, int& current) {
+    if (!FNav)
+        return false;
+    // libdvdnav counts no streams: a physical stream that maps to a logical one exists.
+    streams = 0;
+    for (int p = 0; p < 8; ++p)
+        if (dvdnav_get_audio_logical_stream(FNav, std::uint8_t(p)) >= 0)
+            ++streams;
+    current = FAudioChoice >= 0 ? FAudioChoice : std::max<int>(0, dvdnav_get_active_audio_stream(FNav));
+    return true;
+}
+
+bool TDVDEngine::AudioLanguage(int stream, QString& language) {
+    int count = 0, current = 0;
+    if (!CurrentAudio(count, current) || stream < 0 || stream >= count)
+        return false;
+    const std::uint16_t code = dvdnav_audio_stream_to_lang(FNav, std::uint8_t(stream));
+    language.clear();
+    if (code != 0xFFFF && code != 0)
+        language = QString(QChar(code >> 8)) + QChar(code & 0xFF);
+    return true;
+}
+
+// --- The engine's step ------------------------------------------------------------------
+
+std::int64_t TDVDEngine::Now() const {
+    if (!FClockRunning)
+        return 0;
+    if (FState != TState::Running)
+        return FClockAt;
+    return FClockAt + std::int64_t(GetTickCount64() - FClockTick) * kTicksPerMs;
+}
+
+void TDVDEngine::StartClock(std::int64_t at) {
+    FClockRunning = true;
+    FClockAt = at;
+    FClockTick = GetTickCount64();
+}
+
+int TDVDEngine::Step() {
+    if (!FNav || FState == TState::Stopped || FState == TState::Paused)
+        return kIdleMs;
+    if (FState == TState::Scanning) {
+        const std::uint64_t tick = GetTickCount64();
+        if (tick >= FNextScanTick) {
+            FNextScanTick = tick + kScanStepMs;
+            std::uint64_t* times = nullptr;
+            std::uint64_t duration = 0;
+            std::int32_t title = 0, part = 0;
+            if (Ok(dvdnav_current_title_info(FNav, &title, &part)) && title > 0) {
+                dvdnav_describe_title_chapters(FNav, title, &times, &duration);
+                free(times);
+                const std::int64_t step = std::llround(FSpeed * double(kScanStepMs) * kTicksPerMs);
+                const std::int64_t target = std::clamp<std::int64_t>(
+                    FPresentedTitleTime + step, 0, std::max<std::int64_t>(0, duration - 45000));
+                if (Ok(dvdnav_time_search(FNav, std::uint64_t(target)))) {
+                    Jumped();
+                    FScanShow = true;
+                    FPresentedTitleTime = target;
+                }
+            }
+        }
+        if (!FScanShow)
+            return int(std::min<std::uint64_t>(FNextScanTick - std::min(tick, FNextScanTick), kIdleMs));
+        ReadBlock();
+        return 0;
+    }
+    Present();
+    if (FState != TState::Running)
+        return 0;
+    if (FEnding) {
+        if (FPictures.empty() && FSounds.empty())
+            Halt(true);
+        return kIdleMs / 2;
+    }
+    if (FStill) {
+        if (FStillUntil == 0 || GetTickCount64() < FStillUntil)
+            return kIdleMs;
+        FStill = false;
+        dvdnav_still_skip(FNav);
+    }
+    std::int64_t queuedUntil = -1;
+    if (!FPictures.empty())
+        queuedUntil = FPictures.back().At;
+    if (!FSounds.empty())
+        queuedUntil = std::max(queuedUntil, FSounds.back().At);
+    if (!FClockRunning || queuedUntil < Now() + kReadAhead) {
+        ReadBlock();
+        return 0;
+    }
+    return kIdleMs / 2;
+}
+
+void TDVDEngine::ReadBlock() {
+    std::uint8_t block[DVD_VIDEO_LB_LEN];
+    std::int32_t event = 0, length = 0;
+    if (!Ok(dvdnav_get_next_block(FNav, block, &event, &length))) {
+        Fail(TDVDError::Unexpected);
+        return;
+    }
+    try {
+        switch (event) {
+        case DVDNAV_BLOCK_OK:
+            Demux(block);
+            break;
+        case DVDNAV_NAV_PACKET:
+            OnNavPacket();
+            break;
+        case DVDNAV_STILL_FRAME: {
+            const auto* still = reinterpret_cast<const dvdnav_still_event_t*>(block);
+            if (FVideo)
+                FVideo->Drain([&](TDVDPicture&& p) { Show(p.Image); });
+            UpdateHighlight();
+            FStill = true;
+            FStillUntil = still->length >= 0xFF ? 0 : GetTickCount64() + std::uint64_t(still->length) * 1000;
+            break;
+        }
+        case DVDNAV_WAIT:
+            dvdnav_wait_skip(FNav);
+            break;
+        case DVDNAV_HOP_CHANNEL:
+            Jumped();
+            break;
+        case DVDNAV_SPU_CLUT_CHANGE: {
+            std::array<std::uint32_t, 16> clut{};
+            std::memcpy(clut.data(), block, sizeof clut);
+            if (FSpu)
+                FSpu->SetPalette(clut);
+            break;
+        }
+        case DVDNAV_HIGHLIGHT:
+            UpdateHighlight();
+            break;
+        case DVDNAV_VTS_CHANGE:
+        case DVDNAV_CELL_CHANGE:
+            FollowPosition();
+            break;
+        case DVDNAV_STOP:
+            // What was read still plays out before the stop is reported.
+            FEnding = true;
+            return;
+        default:
+            break;
+        }
+    } catch (const EDVDDecodeError&) {
+        Fail(TDVDError::Unexpected);
+    }
+}
+
+// Reports the domain, title, chapter and permitted operations where they changed.
+void TDVDEngine::FollowPosition() {
+    if (dvdnav_is_domain_vts(FNav))
+        EmitDomain(TDVDDomain::Title);
+    else if (dvdnav_is_domain_vmgm(FNav))
+        EmitDomain(TDVDDomain::VideoManagerMenu);
+    else if (dvdnav_is_domain_vtsm(FNav))
+        EmitDomain(TDVDDomain::VideoTitleSetMenu);
+    FInTitle = dvdnav_is_domain_vts(FNav);
+    std::int32_t title = 0, part = 0;
+    if (FInTitle && Ok(dvdnav_current_title_info(FNav, &title, &part)) && title > 0) {
+        FReadTitle = title;
+        FReadChapter = part;
+    }
+    const std::uint32_t uops = UOPMask(dvdnav_get_restrictions(FNav));
+    if (FUops != uops) {
+        FUops = uops;
+        Emit(TDVDEvent::OfValue(TDVDEventKind::ValidUOPSChange, uops));
+    }
+}
+
+void TDVDEngine::OnNavPacket() {
+    pci_t* pci = dvdnav_get_current_nav_pci(FNav);
+    if (pci) {
+        const std::int64_t start = pci->pci_gi.vobu_s_ptm, end = pci->pci_gi.vobu_e_ptm;
+        // The stream time goes on where the last unit ended, whatever the stamps say.
+        if (FLastVobuEnd < 0)
+            FPtsOffset = (FClockRunning ? Now() : 0) - start;
+        else if (start + FPtsOffset != FLastVobuEnd)
+            FPtsOffset = FLastVobuEnd - start;
+        FVobuStart = start + FPtsOffset;
+        FLastVobuEnd = end + FPtsOffset;
+    }
+    FVobuTitleTime = dvdnav_get_current_time(FNav);
+    FollowPosition();
+}
+
+void TDVDEngine::Demux(const std::uint8_t* block) {
+    const int audio = AudioPhysical();
+    for (const TDVDPayload& p : SplitDVDPack(block, DVD_VIDEO_LB_LEN)) {
+        if (p.Scrambled) {
+            Fail(TDVDError::CopyProtectFail);
+            return;
+        }
+        switch (p.Kind) {
+        case TDVDStreamKind::Video:
+            if (!FVideo)
+                break;
+            FVideo->Decode(p, [&](TDVDPicture&& picture) {
+                const std::int64_t at = picture.Pts + FPtsOffset;
+                const std::int64_t titleTime = FInTitle ? FVobuTitleTime + (at - FVobuStart) : -1;
+                if (FState == TState::Scanning) {
+                    if (FScanShow) {
+                        FScanShow = false;
+                        if (FInTitle)
+                            PresentPosition(FReadTitle, FReadChapter, FPresentedTitleTime);
+                        Show(picture.Image);
+                    }
+                    return;
+                }
+                if (!FClockRunning)
+                    StartClock(at);
+                FPictures.push_back({std::move(picture.Image), at, titleTime, FReadTitle, FReadChapter});
+            });
+            break;
+        case TDVDStreamKind::Subpicture:
+            // Menus only: their buttons are drawn by the sub-picture stream.
+            if (FSpu && !FInTitle && p.Number == 0)
+                FSpu->Decode(p, [&](TDVDSubpicture&& s) {
+                    FSubpicture = std::move(s);
+                    Recompose();
+                });
+            break;
+        default:
+            if (FState == TState::Scanning || p.Number != audio)
+                break;
+            if (!FAudio || FAudio->Kind() != p.Kind)
+                FAudio = std::make_unique<TDVDAudioDecoder>(p.Kind);
+            FAudio->Decode(p, [&](TDVDSound&& sound) {
+                const std::int64_t at = sound.Pts + FPtsOffset;
+                if (!FClockRunning)
+                    StartClock(at);
+                FSounds.push_back({std::move(sound.Samples), at});
+            });
+            break;
+        }
+        if (FState == TState::Stopped)
+            return;
+    }
+}
+
+// --- Presentation -----------------------------------------------------------------------
+
+void TDVDEngine::Present() {
+    if (!FClockRunning)
+        return;
+    const std::int64_t now = Now();
+    std::optional<TQueuedPicture> due;
+    while (!FPictures.empty() && FPictures.front().At <= now) {
+        due = std::move(FPictures.front());
+        FPictures.pop_front();
+    }
+    if (due) {
+        if (due->TitleTime >= 0)
+            PresentPosition(due->Title, due->Chapter, due->TitleTime);
+        Show(due->Image);
+    }
+    while (!FSounds.empty() && FSounds.front().At <= now + kSoundAhead) {
+        WriteSound(FSounds.front().Samples);
+        FSounds.pop_front();
+    }
+}
+
+// Title and chapter events as the pictures of a new one are shown, and one time event per
+// presented second of a title.
+void TDVDEngine::PresentPosition(int title, int chapter, std::int64_t titleTime) {
+    if (title != FTitle) {
+        FTitle = title;
+        FChapter = 0;
+        Emit(TDVDEvent::OfValue(TDVDEventKind::TitleChange, std::uint32_t(title)));
+    }
+    if (chapter != FChapter) {
+        FChapter = chapter;
+        Emit(TDVDEvent::OfValue(TDVDEventKind::ChapterStart, std::uint32_t(chapter)));
+    }
+    FPresentedTitleTime = titleTime;
+    const std::int64_t second = titleTime / 90000;
+    if (second == FLastSecond)
+        return;
+    FLastSecond = second;
+    Emit(TDVDEvent::OfTime(TDVDTime::FromSeconds(second)));
+}
+
+void TDVDEngine::WriteSound(const std::vector<std::int16_t>& samples) {
+    const std::size_t bytes = samples.size() * sizeof(std::int16_t);
+    TPlaybackMix::Instance().Write(samples.data(), bytes);
+    if (FOutput)
+        FOutput->Write(samples.data(), bytes);
+}
+
+void TDVDEngine::Show(const QImage& picture) {
+    // A command has arrived when the first picture of its new position shows.
+    FArrived = FStarted;
+    FPicture = picture;
+    FFrameSize = picture.size();
+    Recompose();
+}
+
+// The picture with the menu's sub-picture over it, and the highlighted button in its
+// highlight colours.
+void TDVDEngine::Recompose() {
+    if (FPicture.isNull() || !OnPicture)
+        return;
+    if (!FSubpicture || FInTitle) {
+        OnPicture(FPicture);
+        return;
+    }
+    QImage out = FPicture.copy();
+    const TDVDSubpicture& s = *FSubpicture;
+    QImage codes = s.Codes;
+    QPainter painter(&out);
+    painter.drawImage(s.Area.topLeft(), codes.convertToFormat(QImage::Format_ARGB32));
+    if (FHighlightArea && FSpu) {
+        QList<QRgb> table;
+        for (int c = 0; c < 4; ++c) {
+            const QRgb rgb = FSpu->Palette()[(FHighlightPalette >> (16 + 4 * c)) & 0xF];
+            const int alpha = int((FHighlightPalette >> (4 * c)) & 0xF) * 17;
+            table.append(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), alpha));
+        }
+        codes.setColorTable(table);
+        const QRect area = FHighlightArea->intersected(s.Area);
+        if (!area.isEmpty())
+            painter.drawImage(
+                area.topLeft(),
+                codes.copy(area.translated(-s.Area.topLeft())).convertToFormat(QImage::Format_ARGB32));
+    }
+    painter.end();
+    OnPicture(out);
+}

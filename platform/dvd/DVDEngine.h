@@ -1,0 +1,155 @@
+#pragma once
+// The DVD player's engine, single-threaded: Step reads a block from the navigator,
+// splits it, decodes it, queues what comes out and presents it against the runtime's
+// clock: pictures to OnPicture, sound to the output device and the playback mix. It
+// reports the navigator's events as they change. One thread calls everything here (the
+// player's engine thread, or a test with a virtual clock).
+
+#include "platform/dvd/DVDDecoder.h"
+#include "platform/dvd/DVDNavigator.h"
+#include "platform/dvd/DVDSource.h"
+
+#include <deque>
+#include <optional>
+
+class TWaveOutDevice;
+struct dvdnav_s;
+
+class TDVDEngine {
+public:
+    // output may be null: then the sound goes to the playback mix alone.
+    explicit TDVDEngine(TWaveOutDevice* output);
+    ~TDVDEngine();
+    TDVDEngine(const TDVDEngine&) = delete;
+    TDVDEngine& operator=(const TDVDEngine&) = delete;
+
+    TDVDRenderStatus Open(const QString& location, const QString& devDir = QStringLiteral("/dev"));
+    void Close();
+    bool IsOpen() const { return FNav != nullptr; }
+
+    bool Run();
+    bool Pause();
+    bool Stop();
+    // Scans at speed (negative: backwards) showing single pictures, silent; 1.0 plays.
+    bool Scan(double speed);
+
+    bool NextChapter();
+    bool PrevChapter();
+    bool ReplayChapter();
+    bool Resume();
+    bool ReturnFromSubmenu();
+    bool PlayAtTime(const TDVDTime& time);
+    bool PlayChapterInTitle(int title, int chapter);
+    bool ShowMenu(TDVDMenuID menu);
+    // Coordinates in the coded frame.
+    bool SelectAt(QPoint framePoint);
+    bool ActivateAt(QPoint framePoint);
+    bool SelectAudioStream(int stream);
+
+    QString Directory() const { return FSource.Path; }
+    QString Label() const { return FLabel; }
+    const TDVDVolumeInfo& VolumeInfo() const { return FVolume; }
+    bool CurrentLocation(TDVDPlaybackLocation& location);
+    bool TotalTitleTime(TDVDTime& time);
+    bool NumberOfChapters(int title, int& chapters);
+    bool CurrentUOPS(std::uint32_t& uops);
+    bool CurrentAudio(int& streams, int& current);
+    bool AudioLanguage(int stream, QString& language);
+    QSize FrameSize() const { return FFrameSize; }
+    bool Device() const { return FSource.Device; }
+
+    // Does the next piece of work. Returns the milliseconds until there is more to do
+    // (0: call again at once).
+    int Step();
+    // Counts the commands that moved the position, and those whose new position was reached.
+    std::uint64_t CommandsStarted() const { return FStarted; }
+    std::uint64_t CommandsArrived() const { return FArrived; }
+
+    // The presented title time, 90 kHz.
+    std::int64_t PresentedTime() const { return FPresentedTitleTime; }
+
+    std::function<void(const TDVDEvent&)> OnEvent;
+    std::function<void(const QImage&)> OnPicture;
+
+private:
+    enum class TState { Stopped, Running, Paused, Scanning };
+    struct TQueuedPicture {
+        QImage Image;
+        std::int64_t At = 0;         // stream time
+        std::int64_t TitleTime = -1; // -1 outside the title domain
+        int Title = 0, Chapter = 0;
+    };
+    struct TQueuedSound {
+        std::vector<std::int16_t> Samples;
+        std::int64_t At = 0;
+    };
+
+    void Emit(const TDVDEvent& e);
+    void EmitDomain(TDVDDomain d);
+    void Fail(TDVDError error);
+    void Halt(bool emitStop);
+    bool Started(bool accepted);
+    void Jumped();
+    void ReadBlock();
+    void OnNavPacket();
+    void FollowPosition();
+    void Demux(const std::uint8_t* block);
+    void Present();
+    void PresentPosition(int title, int chapter, std::int64_t titleTime);
+    void Show(const QImage& picture);
+    void Recompose();
+    void UpdateHighlight();
+    void WriteSound(const std::vector<std::int16_t>& samples);
+    std::int64_t Now() const;
+    void StartClock(std::int64_t at);
+    int AudioPhysical() const;
+
+    TWaveOutDevice* FOutput;
+    dvdnav_s* FNav = nullptr;
+    TDVDSource FSource;
+    QString FLabel;
+    TDVDVolumeInfo FVolume;
+    TState FState = TState::Stopped;
+    double FSpeed = 1.0;
+    bool FStill = false;
+    bool FEnding = false;          // the navigator stopped; the queues play out
+    std::uint64_t FStillUntil = 0; // tick; 0 for ever
+    bool FSynthesisedFirstPlay = false;
+
+    // What was last reported.
+    std::optional<TDVDDomain> FDomain;
+    int FTitle = 0, FChapter = 0;         // presented
+    int FReadTitle = 0, FReadChapter = 0; // where the navigator reads
+    std::optional<std::uint32_t> FUops;
+    std::int64_t FLastSecond = -1;
+
+    // Stream time: the PTS made continuous across the navigator's discontinuities.
+    std::int64_t FPtsOffset = 0;
+    std::int64_t FLastVobuEnd = -1; // stream time
+    std::int64_t FVobuStart = 0;    // stream time
+    std::int64_t FVobuTitleTime = 0;
+    bool FInTitle = false;
+
+    // The presentation clock.
+    bool FClockRunning = false;
+    std::int64_t FClockAt = 0; // stream time at FClockTick
+    std::uint64_t FClockTick = 0;
+    std::int64_t FPresentedTitleTime = 0;
+    std::uint64_t FNextScanTick = 0;
+    bool FScanShow = false;
+
+    std::deque<TQueuedPicture> FPictures;
+    std::deque<TQueuedSound> FSounds;
+    QImage FPicture; // the last presented picture
+    std::optional<TDVDSubpicture> FSubpicture;
+    std::optional<QRect> FHighlightArea;
+    std::uint32_t FHighlightPalette = 0;
+    QSize FFrameSize{720, 576};
+
+    std::unique_ptr<TDVDVideoDecoder> FVideo;
+    std::unique_ptr<TDVDAudioDecoder> FAudio;
+    std::unique_ptr<TDVDSubpictureDecoder> FSpu;
+    int FAudioChoice = -1; // logical stream chosen by the user, -1: the navigator's
+
+    std::uint64_t FStarted = 0, FArrived = 0;
+};

@@ -1,0 +1,112 @@
+// The navigator as the recorder uses it: its engine in a thread of its own, real time.
+#include "platform/dvd/DVDPlayer.h"
+#include "platform/dvd/DVDVideoWindow.h"
+#include "platform/mmsystem/PlaybackMix.h"
+#include "platform/mmsystem/WaveDevice.h"
+#include "platform/runtime/Threads.h"
+#include "support/DVDFixtures.h"
+#include "support/FakeSleeper.h"
+#include "support/PulseServer.h"
+#include "support/QtPrinters.h"
+#include "support/Tone.h"
+#include "support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+namespace {
+
+template <class Pred> bool WaitFor(Pred done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(DVDPlayer, EventsAndPicturesReachTheGuiThread) {
+    SetWaveBackend(TWaveBackend::Null);
+    TDVDPlayer player;
+    std::vector<TDVDEvent> events;
+    bool elsewhere = false;
+    player.OnEvent = [&](const TDVDEvent& e) {
+        elsewhere = elsewhere || !IsGuiThread();
+        events.push_back(e);
+    };
+    ASSERT_TRUE(player.RenderDvdVideoVolume(DVDFixture("video/VIDEO_TS/VIDEO_TS.IFO")).Ok());
+    EXPECT_EQ(player.GetDVDDirectory(), DVDFixture("video/VIDEO_TS"));
+    TDVDVolumeInfo info;
+    ASSERT_TRUE(player.GetDVDVolumeInfo(info));
+    EXPECT_EQ(info.NumOfTitles, 3);
+    ASSERT_TRUE(player.Run());
+    ASSERT_TRUE(player.PlayChapterInTitle(3, 2));
+    ASSERT_TRUE(player.WaitForCommand());
+    TDVDPlaybackLocation at;
+    ASSERT_TRUE(player.GetCurrentLocation(at));
+    EXPECT_EQ(std::make_pair(at.Title, at.Chapter), std::make_pair(3, 2));
+    auto* video = static_cast<TDVDVideoWindow*>(player.VideoWindow());
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage& p = video->Picture();
+        return !p.isNull() && qBlue(p.pixel(360, 288)) > 200 && qRed(p.pixel(360, 288)) < 40;
+    }));
+    ASSERT_TRUE(WaitFor([&] {
+        for (const TDVDEvent& e : events)
+            if (e.Kind == TDVDEventKind::ChapterStart && e.Value == 2)
+                return true;
+        return false;
+    }));
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(events.front().Kind, TDVDEventKind::DomainChange);
+    EXPECT_EQ(events.front().Domain, TDVDDomain::FirstPlay);
+    // Select and activate map the widget's coordinates onto the coded frame.
+    video->resize(360, 288);
+    EXPECT_EQ(video->MapToFrame(QPoint(180, 144)), QPoint(360, 288));
+    EXPECT_TRUE(player.Stop());
+}
+
+// A command whose position is never reached (the player is paused) ends its wait after 5 s
+// of the runtime's clock, and counts as refused.
+TEST(DVDPlayer, AWaitForACommandEndsAfterFiveSeconds) {
+    SetWaveBackend(TWaveBackend::Null);
+    TDVDPlayer player;
+    ASSERT_TRUE(player.RenderDvdVideoVolume(DVDFixture("video")).Ok());
+    ASSERT_TRUE(player.Run());
+    ASSERT_TRUE(player.Pause());
+    TFakeSleeper clock;
+    QElapsedTimer real;
+    real.start();
+    const std::uint64_t start = GetTickCount64();
+    ASSERT_TRUE(player.PlayChapterInTitle(3, 4));
+    EXPECT_FALSE(player.WaitForCommand());
+    EXPECT_GE(GetTickCount64() - start, TDVDPlayer::kCommandTimeoutMs);
+    EXPECT_LT(real.elapsed(), 4500);
+}
+
+TEST(DVDPlayer, TheSoundIsHeardOnTheDefaultSinksMonitor) {
+    if (!HaveTool("pulseaudio"))
+        GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps.sh installs it)";
+    TPulseServer server;
+    if (!server.Running())
+        GTEST_SKIP() << "a private sound server could not start: " << server.Error().toStdString();
+    SetWaveBackend(TWaveBackend::Auto);
+    ASSERT_EQ(CurrentWaveBackend(), TWaveBackend::Pulse);
+    auto monitor = OpenWaveInDevice(-1, TPlaybackMix::Format(), 4096, 20, true);
+    TDVDPlayer player;
+    ASSERT_TRUE(player.RenderDvdVideoVolume(DVDFixture("video")).Ok());
+    ASSERT_TRUE(player.Run());
+    monitor->Restart();
+    std::vector<std::int16_t> heard(44100 * 2);
+    // Two seconds: the second one lies well inside the tone.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(monitor->Read(heard.data(), heard.size() * 2));
+    EXPECT_NEAR(ToneLevelDb(heard.data(), 44100, 1000), -18.06, 1.5);
+    player.Stop();
+    SetWaveBackend(TWaveBackend::Auto);
+}

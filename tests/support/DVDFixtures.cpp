@@ -1,0 +1,5 @@
+#include "support/DVDFixtures.h"
+
+QString DVDFixture(const QString& name) {
+    return QStringLiteral(TARNWICK_DVD_FIXTURES "/") + name;
+}
