@@ -24,7 +24,7 @@ QString TMMWaveDeviceComponent::ProductName() const {
         return FDevice->ProductName();
     const std::vector<TWaveDeviceInfo> list = Devices();
     if (DeviceID < 0)
-        return list.empty() ? QString() : list.front().ProductName;
+        return DefaultDeviceIndex() < list.size() ? list[DefaultDeviceIndex()].ProductName : QString();
     return DeviceID < int(list.size()) ? list[DeviceID].ProductName : QString();
 }
 

@@ -31,6 +31,8 @@ protected:
     virtual std::unique_ptr<TWaveDevice> OpenDevice(const TWaveDeviceFormat& format, int bufferSize,
                                                     int numBuffers) = 0;
     virtual std::vector<TWaveDeviceInfo> Devices() const = 0;
+    // Where the device that DeviceID -1 opens stands in Devices().
+    virtual std::size_t DefaultDeviceIndex() const { return 0; }
     // The open device (null while closed).
     TWaveDevice* WaveDevice() const { return FDevice.get(); }
     int UsedNumBuffers() const { return std::max(2, FNumBuffers); }

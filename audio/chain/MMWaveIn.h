@@ -31,6 +31,8 @@ protected:
     std::unique_ptr<TWaveDevice> OpenDevice(const TWaveDeviceFormat& format, int bufferSize,
                                             int numBuffers) override;
     std::vector<TWaveDeviceInfo> Devices() const override { return WaveInDevices(); }
+    // The playback mix comes first; the default is the sound server's (or the null input).
+    std::size_t DefaultDeviceIndex() const override { return 1; }
     void Run() override;
     bool FDefaultMonitor = false;
 
