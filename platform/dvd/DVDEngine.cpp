@@ -414,6 +414,10 @@ int TDVDEngine::Step() {
                 }
             }
         }
+        if (FEnding) {
+            Halt(true);
+            return kIdleMs;
+        }
         if (!FScanShow)
             return int(std::min<std::uint64_t>(FNextScanTick - std::min(tick, FNextScanTick), kIdleMs));
         ReadBlock();

@@ -121,7 +121,8 @@ void TDVDPlayer::DeliverPicture(const QImage& picture) {
             picture = std::move(player->FPendingPicture);
             player->FPicturePosted = false;
         }
-        player->FVideo->SetPicture(picture);
+        if (player->FVideo)
+            player->FVideo->SetPicture(picture);
     });
 }
 
@@ -224,10 +225,14 @@ bool TDVDPlayer::ShowMenu(TDVDMenuID menu) {
     return Command([menu](TDVDEngine& e) { return e.ShowMenu(menu); });
 }
 bool TDVDPlayer::SelectAtPosition(QPoint p) {
+    if (!FVideo)
+        return false;
     const QPoint frame = FVideo->MapToFrame(p);
     return Command([frame](TDVDEngine& e) { return e.SelectAt(frame); });
 }
 bool TDVDPlayer::ActivateAtPosition(QPoint p) {
+    if (!FVideo)
+        return false;
     const QPoint frame = FVideo->MapToFrame(p);
     return Command([frame](TDVDEngine& e) { return e.ActivateAt(frame); });
 }

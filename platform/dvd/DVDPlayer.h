@@ -5,8 +5,10 @@
 // the engine does not answer within 5 s counts as refused.
 
 #include "platform/dvd/DVDNavigator.h"
+#include "platform/dvd/DVDVideoWindow.h"
 
 #include <QImage>
+#include <QPointer>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -15,7 +17,6 @@
 #include <thread>
 
 class TDVDEngine;
-class TDVDVideoWindow;
 class TWaveOutDevice;
 
 class TDVDPlayer : public TDVDNavigator {
@@ -71,7 +72,7 @@ private:
     QString FDevDir;
     std::unique_ptr<TWaveOutDevice> FOutput;
     std::unique_ptr<TDVDEngine> FEngine;
-    TDVDVideoWindow* FVideo;
+    QPointer<TDVDVideoWindow> FVideo; // a window it was moved into may delete it first
     std::shared_ptr<TDVDPlayer*> FSelf;
 
     std::mutex FMutex;
