@@ -161,9 +161,12 @@ void TDVDVideoDecoder::Receive(const std::function<void(TDVDPicture&&)>& out) {
         const std::int64_t step = rate.num > 0 && rate.den > 0 ? 90000LL * rate.den / rate.num : 3600;
         const std::int64_t pts =
             f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-        picture.Pts = pts != AV_NOPTS_VALUE ? pts : std::max<std::int64_t>(0, FNextPts);
-        FNextPts = picture.Pts + step;
         av_frame_unref(f);
+        // Pictures before the first stamped one after a start or a jump have no time.
+        if (pts == AV_NOPTS_VALUE && FNextPts < 0)
+            continue;
+        picture.Pts = pts != AV_NOPTS_VALUE ? pts : FNextPts;
+        FNextPts = picture.Pts + step;
         out(std::move(picture));
     }
 }
@@ -224,6 +227,10 @@ void TDVDAudioDecoder::Receive(const std::function<void(TDVDSound&&)>& out) {
         // Follow the stream's stamps, unless the output runs within a frame of them.
         if (pts != AV_NOPTS_VALUE && (FNextPts < 0 || std::llabs(pts - FNextPts) > 90000 / 10))
             FNextPts = pts;
+        if (FNextPts < 0) {
+            av_frame_unref(f); // no time for it yet
+            continue;
+        }
         const int room = swr_get_out_samples(FResampler, f->nb_samples);
         TDVDSound sound;
         sound.Samples.resize(std::size_t(std::max(0, room)) * 2);
@@ -234,7 +241,7 @@ void TDVDAudioDecoder::Receive(const std::function<void(TDVDSound&&)>& out) {
         if (made <= 0)
             continue;
         sound.Samples.resize(std::size_t(made) * 2);
-        sound.Pts = std::max<std::int64_t>(0, FNextPts);
+        sound.Pts = FNextPts;
         FNextPts = sound.Pts + std::int64_t(made) * 90000 / kOutRate;
         out(std::move(sound));
     }

@@ -405,8 +405,15 @@ int TDVDEngine::Step() {
                 dvdnav_describe_title_chapters(FNav, title, &times, &duration);
                 free(times);
                 const std::int64_t step = std::llround(FSpeed * double(kScanStepMs) * kTicksPerMs);
-                const std::int64_t target = std::clamp<std::int64_t>(
-                    FPresentedTitleTime + step, 0, std::max<std::int64_t>(0, duration - 45000));
+                const std::int64_t last = std::max<std::int64_t>(0, std::int64_t(duration) - 45000);
+                const std::int64_t target = std::clamp<std::int64_t>(FPresentedTitleTime + step, 0, last);
+                if (FSpeed > 0 && FPresentedTitleTime >= last) {
+                    // Forwards past the title's last moment: it plays out (and what follows
+                    // it plays) at normal speed.
+                    FState = TState::Running;
+                    FSpeed = 1.0;
+                    return 0;
+                }
                 if (Ok(dvdnav_time_search(FNav, std::uint64_t(target)))) {
                     Jumped();
                     FScanShow = true;

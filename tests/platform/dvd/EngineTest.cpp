@@ -268,7 +268,9 @@ TEST(DVDEngine, ScanJumpsAheadSilently) {
     ASSERT_TRUE(rig.Engine.Scan(-2.0));
     rig.RunFor(1000);
     EXPECT_NEAR(double(rig.Engine.PresentedTime()) / 90000 - before, 6.0, 1.0);
-    EXPECT_TRUE(rig.Engine.Run());
+    // Forwards past the end, the title plays out and the disc stops.
+    ASSERT_TRUE(rig.Engine.Scan(8.0));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Has(TDVDDomain::Stop); }, 10000));
 }
 
 TEST(DVDEngine, BrokenDiscsReportTheirErrorThenStop) {
