@@ -75,7 +75,10 @@ public:
             send(Packet);
             return;
         }
-        const std::uint8_t* data = p.Data;
+        // The parser reads a little past its input: hand it a copy with the padding it needs.
+        FPadded.assign(p.Data, p.Data + p.Size);
+        FPadded.resize(p.Size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        const std::uint8_t* data = FPadded.data();
         int left = int(p.Size);
         bool first = true;
         while (left > 0) {
@@ -128,6 +131,7 @@ public:
 private:
     static constexpr int kMaxRefused = 50;
     int FRefused = 0;
+    std::vector<std::uint8_t> FPadded;
 };
 
 QRgb DVDColourToRgb(std::uint32_t v) {
