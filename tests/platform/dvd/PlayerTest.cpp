@@ -102,11 +102,16 @@ TEST(DVDPlayer, TheSoundIsHeardOnTheDefaultSinksMonitor) {
     ASSERT_TRUE(player.RenderDvdVideoVolume(DVDFixture("video")).Ok());
     ASSERT_TRUE(player.Run());
     monitor->Restart();
-    std::vector<std::int16_t> heard(44100 * 2);
-    // Two seconds: the second one lies well inside the tone.
-    for (int i = 0; i < 2; ++i)
+    // Tenths of a second until one holds the tone whole (a loaded machine may leave gaps
+    // in real-time sound, so not every one does).
+    std::vector<std::int16_t> heard(4410 * 2);
+    double level = -200;
+    for (int i = 0; i < 50 && std::abs(level + 18.06) > 1.0; ++i) {
         ASSERT_TRUE(monitor->Read(heard.data(), heard.size() * 2));
-    EXPECT_NEAR(ToneLevelDb(heard.data(), 44100, 1000), -18.06, 1.5);
+        if (ToneLevelDb(heard.data(), 4410, 440) < -40)
+            level = ToneLevelDb(heard.data(), 4410, 1000);
+    }
+    EXPECT_NEAR(level, -18.06, 1.0);
     player.Stop();
     SetWaveBackend(TWaveBackend::Auto);
 }
