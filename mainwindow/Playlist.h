@@ -3,6 +3,8 @@
 // cells, check boxes and images, the running total of their lengths against the two CD
 // budgets, and the edits (add, move, delete, sort, renumber).
 
+#include "audio/chain/MMUtils.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -32,8 +34,6 @@ struct TPlaylistItem {
     bool operator==(const TPlaylistItem&) const = default;
 };
 
-// Milliseconds as "m:ss.mmm" below an hour, "h:mm:ss.mmm" below a day, "d:hh:mm:ss.mmm" beyond.
-QString TimeText(std::int64_t milliseconds);
 // The file name of a path without its extension (everything from the last '.' on is cut).
 QString ItemName(const QString& path);
 // "position. name", the position counted from 1.

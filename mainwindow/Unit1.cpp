@@ -66,13 +66,6 @@ struct ESizingError {
     QString FileName;
 };
 
-// PCM samples per channel in one frame of an MPEG audio stream.
-int SamplesPerFrame(TMpegVersion version, int layer) {
-    if (layer == 1)
-        return 384;
-    return layer == 3 && version != v1 ? 576 : 1152;
-}
-
 // An integer settings row: a value outside its range is not taken.
 std::function<bool(const QString&)> IntegerRow(int& row, int lowest, int highest) {
     return [&row, lowest, highest](const QString& text) {

@@ -30,6 +30,16 @@ bool LoadMpegDLL() {
     return true;
 }
 
+int SamplesPerFrame(TMpegVersion version, int layer) {
+    if (layer == 1)
+        return 384;
+    return layer == 3 && version != v1 ? 576 : 1152;
+}
+
+std::int64_t DecodedBytes(int channels, std::int64_t frames, TMpegVersion version, int layer) {
+    return std::int64_t(channels) * frames * SamplesPerFrame(version, layer) * 2;
+}
+
 bool IsMpegFile(const QString& name, TMpegDecodeCallback callback, void* data, std::uint8_t mode) {
     if (!LoadMpegDLL() || name.isEmpty())
         return false;

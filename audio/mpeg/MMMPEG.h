@@ -24,6 +24,12 @@ bool LoadMpegDLL();
 bool IsMpegFile(const QString& name, TMpegDecodeCallback callback = nullptr, void* data = nullptr,
                 std::uint8_t mode = 0);
 
+// PCM samples per channel in one frame: 384 for Layer I, 576 for Layer III of MPEG-2 and
+// 2.5, 1152 otherwise.
+int SamplesPerFrame(TMpegVersion version, int layer);
+// The bytes a stream of frames decodes to as 16-bit PCM with the given channels.
+std::int64_t DecodedBytes(int channels, std::int64_t frames, TMpegVersion version, int layer);
+
 class TMMMpeg {
 public:
     // Raises EMMMpegError when the library cannot be used or the decoder cannot be made.
