@@ -105,6 +105,7 @@ Tmaster::Tmaster(QWidget* parent)
     BuildWindow();
     BuildPlaylistFiles();
     BuildBanks();
+    BuildTools();
     RegisterSettings();
     FormCreate();
 }

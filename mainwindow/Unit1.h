@@ -5,6 +5,7 @@
 // request, which sizes every item and burns the playlist as an audio CD through a hidden
 // CD layout panel.
 
+#include "audio/tools/MasterLink.h"
 #include "mainwindow/BUScreenCanvas.h"
 #include "mainwindow/Playlist.h"
 #include "mainwindow/PlaylistView.h"
@@ -34,7 +35,7 @@ struct TListHolder {
     QStringList DeleteFiles;
 };
 
-class Tmaster : public QMainWindow {
+class Tmaster : public QMainWindow, public TMasterLink {
     Q_OBJECT
 public:
     explicit Tmaster(QWidget* parent = nullptr);
@@ -100,7 +101,6 @@ public:
     // and "Scanned Bytes" (added to every burned item's decoded size).
     int PreGapSize = 150;
     int ScannedBytes = 0;
-    QString FSelectedPath;
     QString FProgramFolder;
 
     bool Disc80() const { return FDisc80; }
@@ -191,6 +191,12 @@ public:
     void AHMFileLookup2KeyPress();
     void ToolWindow972Close();
 
+    // The audio tool windows: the ID3 editor and the MPEG scan window, on the selected item.
+    QString SelectedItemPath() const override;
+    void EditID31Click(); // also "ID3" of Digital Options
+    void ScanDecodeFile1Click();
+    void DigitalOptionsMP3ENV1Click();
+
     // The title every item of the theme track gets.
     static const QString ThemeTitle;
 
@@ -225,6 +231,7 @@ private:
     void ImportDone();
     void EnablePlaylistMenus();
     void BuildBanks();
+    void BuildTools();
     // Enables and captions the bank items of the banks that hold a playlist.
     void ShowBanks();
     void AssignBank(bool caption);

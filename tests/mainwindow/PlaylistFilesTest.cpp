@@ -380,13 +380,12 @@ TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
     const QString a = Mp3(Music.filePath("a.mp3"), 1.0);
     auto m = Start();
     const QStringList byItems{"FileDeleteAllFiles1", "FileSaveall1"};
+    const QStringList bySelection{"DigitalOptionsID31", "DigitalOptionsMP3ENV1"};
     // Items whose windows come later stay disabled whatever the playlist holds.
     const QStringList later{"FileProperties1",
                             "FilePrintPlaylist1",
-                            "DigitalOptionsID31",
                             "DigitalOptionsMP3toWav1",
                             "DigitalOptionsCorlith1",
-                            "DigitalOptionsMP3ENV1",
                             "DigitalOptionsXTransferFiles1",
                             "ViewSelectedFileProperties1",
                             "selectedproperties",
@@ -417,6 +416,9 @@ TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
         emit Get<QMenu>(m.get(), c.Menu)->aboutToShow();
         for (const QString& name : byItems)
             EXPECT_EQ(Get<QAction>(m.get(), name)->isEnabled(), c.Items > 0) << name.toStdString() << c.Menu;
+        for (const QString& name : bySelection)
+            EXPECT_EQ(Get<QAction>(m.get(), name)->isEnabled(), c.Items > 0 && c.Selected)
+                << name.toStdString() << c.Menu;
         for (const QString& name : later)
             EXPECT_FALSE(Get<QAction>(m.get(), name)->isEnabled()) << name.toStdString();
     }

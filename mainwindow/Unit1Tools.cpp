@@ -1,0 +1,52 @@
+// The main window's audio tool windows: the ID3 editor and the MPEG scan window open on
+// the playlist's selected item.
+
+#include "audio/tools/MPEGSCANER.h"
+#include "audio/tools/id3master.h"
+#include "mainwindow/Unit1.h"
+#include "platform/runtime/Modal.h"
+
+#include <QAction>
+#include <QMenu>
+
+void Tmaster::BuildTools() {
+    auto* id3 = DigitalOptions1->findChild<QAction*>("DigitalOptionsID31");
+    auto* env = DigitalOptions1->findChild<QAction*>("DigitalOptionsMP3ENV1");
+    FNeedSelection.push_back(id3);
+    FNeedSelection.push_back(env);
+    connect(EditID31, &QAction::triggered, this, &Tmaster::EditID31Click);
+    connect(id3, &QAction::triggered, this, &Tmaster::EditID31Click);
+    connect(ScanDecodeFile1, &QAction::triggered, this, &Tmaster::ScanDecodeFile1Click);
+    connect(env, &QAction::triggered, this, &Tmaster::DigitalOptionsMP3ENV1Click);
+}
+
+QString Tmaster::SelectedItemPath() const {
+    const std::vector<int> rows = mainlist->SelectedRows();
+    return rows.empty() ? QString() : FPlaylist.Item(rows.front()).Path();
+}
+
+void Tmaster::EditID31Click() {
+    if (mainlist->SelectedRows().empty())
+        return;
+    // The player stops at the end of the track while the editor is open.
+    FID3EditorOpen = true;
+    // A window of its own that goes with the main window.
+    auto* editor = new Tid3x(this, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->show();
+}
+
+void Tmaster::ScanDecodeFile1Click() {
+    if (mainlist->SelectedRows().empty())
+        return;
+    TMP3S scan(this, this);
+    ShowModal(&scan);
+}
+
+void Tmaster::DigitalOptionsMP3ENV1Click() {
+    if (mainlist->SelectedRows().empty())
+        return;
+    auto* scan = new TMP3S(this, this);
+    scan->setAttribute(Qt::WA_DeleteOnClose);
+    scan->show();
+}

@@ -1,0 +1,111 @@
+#include "audio/tools/MPEGSCANER.h"
+#include "audio/tools/id3master.h"
+#include "mainwindow/Unit1.h"
+#include "support/Gui.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempAppDir.h"
+#include "support/Tools.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ToolWindows : public ::testing::Test {
+protected:
+    TTempAppDir App;
+    TScriptedDialogs Boxes;
+    QTemporaryDir Music;
+    std::unique_ptr<Tmaster> M;
+    QString A, B;
+
+    void SetUp() override {
+        WriteAll(App.File("License.txt"), "started"); // not the first run
+        A = Music.filePath("a.mp3");
+        B = Music.filePath("b.mp3");
+        MakeMp3(A, 1, 44100, 2, {"-b", "64"});
+        MakeMp3(B, 1, 44100, 1, {"-b", "64"});
+        ASSERT_EQ(RunTool("id3v2", {"-1", "-t", "Bee", B}).ExitCode, 0);
+        M = std::make_unique<Tmaster>();
+        M->ListBox2->addItems({A, B});
+        M->AddListedFiles();
+        ASSERT_EQ(M->FPlaylist.Count(), 2);
+    }
+    void TearDown() override {
+        M->close();
+        M.reset();
+    }
+    void Select(int row) {
+        M->mainlist->clearSelection();
+        M->mainlist->setCurrentItem(M->mainlist->topLevelItem(row), 0, QItemSelectionModel::Select);
+    }
+};
+
+} // namespace
+
+TEST_F(ToolWindows, TheID3EditorOpensOnTheSelectedItem) {
+    // Without a selection the entries do nothing.
+    M->EditID31Click();
+    EXPECT_EQ(id3x, nullptr);
+    EXPECT_FALSE(M->FID3EditorOpen);
+    M->DigitalOptions1Click();
+    EXPECT_FALSE(M->DigitalOptions1->findChild<QAction*>("DigitalOptionsID31")->isEnabled());
+
+    Select(1);
+    EXPECT_EQ(M->SelectedItemPath(), B);
+    EXPECT_EQ(M->FSelectedPath, B);
+    M->PopupMenu20001Popup();
+    Trigger(M.get(), "EditID31");
+    ASSERT_NE(id3x, nullptr);
+    EXPECT_TRUE(M->FID3EditorOpen);
+    EXPECT_TRUE(id3x->isVisible());
+    EXPECT_TRUE(id3x->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(id3x->FlatEdit4->text(), "Bee");
+    Click(id3x, "FlatButton1");
+    EXPECT_FALSE(M->FID3EditorOpen);
+    EXPECT_TRUE(WaitUntil([] { return id3x == nullptr; }));
+
+    // "ID3" of Digital Options does the same.
+    M->DigitalOptions1Click();
+    Trigger(M.get(), "DigitalOptionsID31");
+    ASSERT_NE(id3x, nullptr);
+    EXPECT_TRUE(M->FID3EditorOpen);
+    id3x->close();
+    EXPECT_FALSE(M->FID3EditorOpen);
+    EXPECT_TRUE(WaitUntil([] { return id3x == nullptr; }));
+}
+
+TEST_F(ToolWindows, TheScanWindowOpensModallyOrNot) {
+    M->ScanDecodeFile1Click();
+    EXPECT_EQ(MP3S, nullptr);
+
+    Select(0);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(MP3S, nullptr);
+        shown = MP3S->label6->text();
+        MP3S->close();
+    });
+    M->PopupMenu20001Popup();
+    Trigger(M.get(), "ScanDecodeFile1");
+    EXPECT_EQ(shown, "File Name: " + A);
+    EXPECT_EQ(MP3S, nullptr);
+
+    // "MP3 ENV" leaves it open beside the main window.
+    Select(1);
+    M->DigitalOptions1Click();
+    Trigger(M.get(), "DigitalOptionsMP3ENV1");
+    ASSERT_NE(MP3S, nullptr);
+    EXPECT_TRUE(MP3S->isVisible());
+    EXPECT_EQ(MP3S->windowTitle(), "Studio-Technology  MP3 ENV");
+    EXPECT_EQ(MP3S->label6->text(), "File Name: " + B);
+    MP3S->close();
+    EXPECT_TRUE(WaitUntil([] { return MP3S == nullptr; }));
+}
