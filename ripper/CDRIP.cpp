@@ -1,39 +1,16 @@
 #include "ripper/CDRIP.h"
 
+#include "engine/cdtools/WindowsWav.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/AtomicFile.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <cstring>
 #include <exception>
 
 TCDROMParams CDParams;
 
 namespace {
-
-constexpr int WavHeaderBytes = 44;
-
-// The 44-byte header of a PCM WAV file holding dataBytes of samples.
-QByteArray WavHeader(int channels, int rate, std::int64_t dataBytes) {
-    QByteArray h(WavHeaderBytes, '\0');
-    auto put32 = [&](int at, std::uint32_t v) { qToLittleEndian<std::uint32_t>(v, h.data() + at); };
-    auto put16 = [&](int at, std::uint16_t v) { qToLittleEndian<std::uint16_t>(v, h.data() + at); };
-    const std::uint32_t data = std::uint32_t(std::min<std::int64_t>(dataBytes, 0xFFFFFFFFLL - 36));
-    std::memcpy(h.data(), "RIFF", 4);
-    put32(4, data + 36);
-    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, std::uint16_t(channels));
-    put32(24, std::uint32_t(rate));
-    put32(28, std::uint32_t(channels * rate * 2));
-    put16(32, std::uint16_t(channels * 2));
-    put16(34, 16);
-    std::memcpy(h.data() + 36, "data", 4);
-    put32(40, data);
-    return h;
-}
 
 // Writes all of the bytes or raises "Write error".
 void WriteAll(QFile& file, const void* data, std::int64_t size) {
@@ -187,8 +164,12 @@ void TCDRIP::RipRange(std::int32_t StartSector, std::int32_t EndSector, const QS
     try {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw ECDRIPError("Write error");
-        if (header)
-            WriteAll(file, WavHeader(channels, rate, 0).constData(), WavHeaderBytes);
+        if (header) {
+            TWavHeader wav;
+            BuildWavHeader(rate, 16, 0, wav, std::uint16_t(channels));
+            if (!WriteWavHeader(file, wav))
+                throw ECDRIPError("Write error");
+        }
         std::size_t chunkBytes = 0;
         if (Encode) {
             if (!FCoder)
@@ -260,8 +241,8 @@ void TCDRIP::RipRange(std::int32_t StartSector, std::int32_t EndSector, const QS
     FJitterErrors = CR_GetNumberOfJitterErrors();
     CR_CloseRipper();
     // The header tells what the file really holds, also after a cancel or an error.
-    if (header && file.isOpen() && file.seek(0))
-        file.write(WavHeader(channels, rate, dataBytes));
+    if (header && file.isOpen())
+        RewriteWavSizes(file, dataBytes);
     file.close();
     FRipping = false;
     if (failure)
