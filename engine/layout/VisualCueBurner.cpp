@@ -2,6 +2,7 @@
 
 #include "engine/burn/DriveSelector.h"
 #include "engine/burn/GetMP3DecodedData.h"
+#include "engine/cdtools/TrackSplitterSelector.h"
 #include "engine/layout/Cue.h"
 #include "engine/layout/WaveData.h"
 #include "engine/scsi/DriveScan.h"
@@ -102,10 +103,10 @@ TVisualCueBurner::TVisualCueBurner(QWidget* parent) : QWidget(parent) {
     LoadCue = item("Load Tracks from *.CUE", "LoadCue", &TVisualCueBurner::LoadCueClick);
     OpenExplorer = item("Open Windows Explorer", "OpenExplorer", &TVisualCueBurner::OpenExplorerClick);
     FPopup->addSeparator();
-    // The sector browser, the track splitter and the corruption scan come with their
-    // windows; until then their items stay disabled.
+    // The sector browser and the corruption scan come with their windows; until then their
+    // items stay disabled.
     SectorBrowser = item("Track Sector Browser", "SectorBrowser", nullptr);
-    SaveTrackAs = item("Save Track As (Track Splitter)", "SaveTrackAs", nullptr);
+    SaveTrackAs = item("Save Track As (Track Splitter)", "SaveTrackAs", &TVisualCueBurner::SaveTrackAsClick);
     ScanTrack = item("Scan Track for Corruption", "ScanTrack", nullptr);
     FPopup->addSeparator();
     BurnItem = item("Burn / Test Burn", "Burn", &TVisualCueBurner::BurnClick);
@@ -125,6 +126,7 @@ TVisualCueBurner::TVisualCueBurner(QWidget* parent) : QWidget(parent) {
     }
 
     FDriveSelector = Named(new TDriveSelectorForm(this), "FDriveSelector");
+    FChunkerForm = Named(new TTrackSplitterForm(this), "FChunkerForm");
 }
 
 TVisualCueBurner::~TVisualCueBurner() = default;
@@ -279,6 +281,12 @@ void TVisualCueBurner::MoveTrackDownClick() {
     MoveSelectedTrack(+1);
 }
 
+void TVisualCueBurner::SaveTrackAsClick() {
+    FChunkerForm->FItems = &FLayout->Model();
+    FChunkerForm->FOwnerForm = window();
+    ShowModal(FChunkerForm);
+}
+
 void TVisualCueBurner::DeleteTrackClick() {
     for (int row = FLayout->Model().RowCount() - 1; row >= 0; --row)
         if (FLayout->Model().Selected(row))
@@ -295,9 +303,9 @@ void TVisualCueBurner::ClearLayoutClick() {
 
 void TVisualCueBurner::PopupMenuPopup() {
     const bool selected = SelectedRow() >= 0;
-    for (QAction* action : {MoveTrackUp, MoveTrackDown, DeleteTrack})
+    for (QAction* action : {SaveTrackAs, MoveTrackUp, MoveTrackDown, DeleteTrack})
         action->setEnabled(selected);
-    for (QAction* action : {SectorBrowser, SaveTrackAs, ScanTrack})
+    for (QAction* action : {SectorBrowser, ScanTrack})
         action->setEnabled(false);
     BurnItem->setEnabled(FLayout->Model().RowCount() > 0 && !RecorderList.empty());
 }

@@ -2,7 +2,7 @@
 // The CD layout panel: a titled layout list over a status bar, filled from audio, image
 // and CUE files, with a pop-up menu to load, reorder, delete, clear and burn. Every burn
 // starts here: the main window keeps a hidden panel for the playlist, the CD layout window
-// a visible one. Each panel owns its burn dialog.
+// a visible one. Each panel owns its burn dialog and its track extraction window.
 
 #include "engine/layout/LayoutListView.h"
 
@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class TDriveSelectorForm;
+class TTrackSplitterForm;
 
 // When not empty, AddTrackFile measures an .mp3 by decoding it whole instead of taking
 // MP3DataSize. Only LoadTracksClick sets it, for the files of one selection.
@@ -47,6 +48,7 @@ public:
     QLabel* FStatusPanel1;
     QMenu* FPopup;
     TDriveSelectorForm* FDriveSelector;
+    TTrackSplitterForm* FChunkerForm;
 
     QAction* LoadTracks;
     QAction* LoadCue;
@@ -63,6 +65,7 @@ public:
     void LoadTracksClick();
     void LoadCueClick();
     void OpenExplorerClick();
+    void SaveTrackAsClick();
     void BurnClick();
     void MoveTrackUpClick();
     void MoveTrackDownClick();

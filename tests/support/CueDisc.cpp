@@ -1,5 +1,7 @@
 #include "support/CueDisc.h"
 
+#include "platform/emudrive/Ecma130.h"
+
 #include <QFile>
 #include <QTextStream>
 #include <cmath>
@@ -57,6 +59,12 @@ TCueTrackLayout CueData(int frames) {
     return t;
 }
 
+TCueTrackLayout CueIso(const QByteArray& iso) {
+    TCueTrackLayout t = CueData(int(iso.size() / 2048));
+    t.UserData = iso;
+    return t;
+}
+
 TCueTrackLayout CueText(int frames, const QString& title, const QString& performer, const QString& isrc) {
     TCueTrackLayout t = CueAudio(frames);
     t.Title = title;
@@ -83,7 +91,7 @@ TCueDisc MakeCueDisc(const QString& dir, const TCueDiscLayout& layout, const QSt
     std::int32_t lsn = 0;
     for (std::size_t i = 0; i < layout.Tracks.size(); ++i) {
         const TCueTrackLayout& t = layout.Tracks[i];
-        disc.Starts.push_back(lsn);
+        disc.Starts.push_back(lsn + t.Index0Frames);
         cue << QString("  TRACK %1 %2\n").arg(i + 1, 2, 10, QChar('0')).arg(t.Data ? "MODE1/2352" : "AUDIO");
         if (!t.Title.isEmpty())
             cue << "    TITLE \"" << t.Title << "\"\n";
@@ -93,9 +101,17 @@ TCueDisc MakeCueDisc(const QString& dir, const TCueDiscLayout& layout, const QSt
             cue << "    FLAGS" << (t.Copy ? " DCP" : "") << (t.PreEmphasis ? " PRE" : "") << "\n";
         if (!t.Isrc.isEmpty())
             cue << "    ISRC " << t.Isrc << "\n";
-        cue << "    INDEX 01 " << Msf(lsn) << "\n";
+        if (t.Index0Frames > 0)
+            cue << "    INDEX 00 " << Msf(lsn) << "\n";
+        cue << "    INDEX 01 " << Msf(lsn + t.Index0Frames) << "\n";
         for (int f = 0; f < t.Frames; ++f, ++lsn) {
-            if (t.Data) {
+            if (t.Data && !t.UserData.isEmpty()) {
+                QByteArray sector(FrameBytes, 0);
+                Ecma130::EncodeSector(
+                    reinterpret_cast<std::uint8_t*>(sector.data()), lsn, Ecma130::TSectorKind::Mode1,
+                    reinterpret_cast<const std::uint8_t*>(t.UserData.constData()) + qsizetype(f) * 2048);
+                disc.Bytes += sector;
+            } else if (t.Data) {
                 disc.Bytes += QByteArray(FrameBytes, 0);
             } else if (layout.SineHz > 0) {
                 QByteArray frame(FrameBytes, 0);

@@ -2,8 +2,9 @@
 // CUE/BIN test discs: audio tracks whose samples carry their absolute frame index (left:
 // the frame's low 16 bits; right: a value of the sample's own, so that no stretch repeats
 // and any shift shows), or a sine tone; data
-// tracks (MODE1/2352, zero bytes: libcdio takes the type from the sheet); FLAGS DCP/PRE,
-// CD-Text TITLE/PERFORMER and ISRC per track; lengths in frames, so with any remainder.
+// tracks (MODE1/2352, zero bytes: libcdio takes the type from the sheet, or an ISO image
+// encoded as raw Mode 1 sectors); FLAGS DCP/PRE, CD-Text TITLE/PERFORMER and ISRC per
+// track; an INDEX 00 pregap held in the file; lengths in frames, so with any remainder.
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,8 @@ struct TCueTrackLayout {
     bool Copy = false;        // FLAGS DCP
     bool PreEmphasis = false; // FLAGS PRE
     QString Title, Performer, Isrc;
+    QByteArray UserData;  // data: the 2,048-byte sectors of the track when not zero sectors
+    int Index0Frames = 0; // frames of an INDEX 00 before INDEX 01, counted in Frames
 };
 
 struct TCueDiscLayout {
@@ -26,7 +29,7 @@ struct TCueDiscLayout {
 
 struct TCueDisc {
     QString Cue, Bin;
-    std::vector<std::int32_t> Starts; // LSN of each track
+    std::vector<std::int32_t> Starts; // LSN of each track's INDEX 01
     std::int32_t LeadOut = 0;
     // The BIN's bytes of frames [lsn, lsn + frames).
     QByteArray Slice(std::int32_t lsn, std::int32_t frames) const;
@@ -35,6 +38,8 @@ struct TCueDisc {
 
 TCueTrackLayout CueAudio(int frames, bool copy = false, bool preEmphasis = false);
 TCueTrackLayout CueData(int frames);
+// A data track of the image's sectors (its size a multiple of 2,048), as raw Mode 1 sectors.
+TCueTrackLayout CueIso(const QByteArray& iso);
 TCueTrackLayout CueText(int frames, const QString& title, const QString& performer, const QString& isrc);
 
 // Writes NAME.cue and NAME.bin into dir.

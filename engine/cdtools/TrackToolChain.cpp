@@ -1,0 +1,60 @@
+#include "engine/cdtools/TrackToolChain.h"
+
+#include "engine/status/Status.h"
+#include "platform/runtime/Threads.h"
+
+TTrackToolChain::TTrackToolChain() : FStatus(StatusForm) {}
+
+void TTrackToolChain::Run(std::vector<TRow> Rows) {
+    FRows = std::move(Rows);
+    FTotalSectors = 0;
+    for (const TRow& row : FRows)
+        if (row.Selected)
+            FTotalSectors += row.Sectors;
+    FRunning = true;
+    FIndex = 0;
+    SkipUnselected();
+    if (FIndex < FRows.size())
+        StartNext();
+    else
+        End();
+}
+
+void TTrackToolChain::StartNext() {
+    if (FIndex < FRows.size()) {
+        TThread* worker = NewWorker(int(FIndex), FStatus->FTotalDone, FTotalSectors);
+        worker->OnTerminate = [this](TThread*) { WorkerTerminated(); };
+        worker->Start();
+    }
+    ++FIndex;
+}
+
+void TTrackToolChain::WorkerTerminated() {
+    SkipUnselected();
+    const bool stop = FStatus->FCancelled || (StopOnFailure && FStatus->FReadFailed);
+    if (FIndex < FRows.size() && !stop)
+        StartNext();
+    else
+        End();
+}
+
+void TTrackToolChain::SkipUnselected() {
+    while (FIndex < FRows.size() && !FRows[FIndex].Selected)
+        ++FIndex;
+}
+
+void TTrackToolChain::End() {
+    QStringList lines;
+    if (FStatus->FReadFailed)
+        lines << FailedLines;
+    if (FStatus->FCancelled)
+        lines << CancelledLines;
+    if (!FStatus->FReadFailed && !FStatus->FCancelled)
+        lines << CompleteLines;
+    for (const QString& line : lines)
+        FStatus->Log(line);
+    FRunning = false;
+    FStatus->AllowClose();
+    if (OnEnd)
+        OnEnd();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The run of a per-track tool (extraction, verification, ripping) over the rows of a list:
+// one worker per selected row, strictly one after another, each started from the end
+// handler of the one before, with the running sector total handed on through the status
+// core. Unselected rows are passed over but keep their place: a row's track number is its
+// index + 1. The run ends with the tool's final lines, lets the progress window close and
+// tells its owner (which closes the tool's window).
+
+#include "engine/status/StatusCore.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TThread;
+
+class TTrackToolChain {
+public:
+    struct TRow {
+        std::int64_t Sectors = 0; // what the row's worker counts
+        bool Selected = false;
+    };
+
+    // Makes the worker of a row, not started, its fields set, with the run's total so far
+    // and the run's sector total (the sectors of every selected row).
+    std::function<TThread*(int Row, std::uint64_t RunningTotal, std::int64_t TotalSectors)> NewWorker;
+    // The final lines: after a failure, after a cancel, and when neither happened.
+    QStringList FailedLines, CancelledLines, CompleteLines;
+    // A failed track ends the run (extraction) instead of letting the next track run.
+    bool StopOnFailure = false;
+    // Runs after the last line, once the progress window may close.
+    std::function<void()> OnEnd;
+    // The progress window's core by default.
+    TStatusCore* FStatus;
+
+    TTrackToolChain();
+
+    // Starts at the first selected row; without one the run ends at once.
+    void Run(std::vector<TRow> Rows);
+    // Starts the worker of the next row; the index moves on in any case.
+    void StartNext();
+    // The end handler of every worker (GUI thread): the next selected row, or the end.
+    void WorkerTerminated();
+    bool Running() const { return FRunning; }
+
+private:
+    void SkipUnselected();
+    void End();
+
+    std::vector<TRow> FRows;
+    std::size_t FIndex = 0;
+    std::int64_t FTotalSectors = 0;
+    bool FRunning = false;
+};

@@ -1,0 +1,41 @@
+#include "engine/cdtools/TrackWorker.h"
+
+#include "engine/sectors/Calculations.h"
+#include "engine/status/Status.h"
+#include "platform/runtime/Title.h"
+
+#include <algorithm>
+
+namespace {
+// Done as a share of all, in whole percent, never past 100; nothing to do counts as done.
+int Percent(std::int64_t done, std::int64_t all) {
+    if (all <= 0)
+        return 100;
+    return int(std::min<std::int64_t>(RoundDivHalfEven(std::max<std::int64_t>(done, 0) * 100, all), 100));
+}
+} // namespace
+
+TTrackWorker::TTrackWorker(const QString& TitleWord, std::uint64_t RunningTotal, std::int64_t TotalSectors,
+                           int TrackNumber, std::int64_t TrackSectors)
+    : FStatus(StatusForm), FTrackNumber(TrackNumber), FTrackSectors(TrackSectors), FTitleWord(TitleWord),
+      FTotalSectors(TotalSectors), FRunningTotal(RunningTotal) {
+    FreeOnTerminate = true;
+    SetPriority(tpHigher);
+}
+
+void TTrackWorker::Fail(const QString& line) {
+    Log(line);
+    FStatus->FReadFailed = true;
+}
+
+void TTrackWorker::Advance(std::int64_t Sectors) {
+    FDone += Sectors;
+    FRunningTotal += std::uint64_t(Sectors);
+    const int track = Percent(FDone, FTrackSectors),
+              total = Percent(std::int64_t(FRunningTotal), FTotalSectors);
+    RunInGuiThread([&] {
+        FStatus->SetTrackBar(track);
+        FStatus->SetTotalBar(total);
+        SetApplicationTitle(FTitleWord + " [" + QString::number(total) + "%]");
+    });
+}

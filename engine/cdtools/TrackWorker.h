@@ -1,0 +1,43 @@
+#pragma once
+// The worker of one track in a per-track tool (extraction, verification, ripping): a
+// thread made without running, to run one step above normal priority and to free itself
+// after its end handler. It logs and shows its progress through the status core, counts
+// its sectors into the running total of the run and hands that total on to the next
+// track's worker.
+
+#include "engine/status/StatusCore.h"
+#include "platform/runtime/Threads.h"
+
+#include <QString>
+#include <cstdint>
+
+class TTrackWorker : public TThread {
+public:
+    // TitleWord names the tool in the application title ("Chunk" shows "Chunk [42%]");
+    // TrackSectors is what this track counts, TotalSectors what the whole run counts.
+    TTrackWorker(const QString& TitleWord, std::uint64_t RunningTotal, std::int64_t TotalSectors,
+                 int TrackNumber, std::int64_t TrackSectors);
+
+    // The progress window's core by default.
+    TStatusCore* FStatus;
+
+protected:
+    // A line in the log, added in the GUI thread before the call returns.
+    void Log(const QString& line) { FStatus->Log(line); }
+    // A failure's line; the run is marked failed.
+    void Fail(const QString& line);
+    bool Cancelled() const { return FStatus->FCancelled; }
+    // Counts sectors as done in the track and in the run and shows both bars and the title.
+    void Advance(std::int64_t Sectors);
+    // Gives the running total to the next track's worker.
+    void HandOn() { FStatus->FTotalDone = FRunningTotal; }
+
+    const int FTrackNumber;
+    const std::int64_t FTrackSectors;
+    std::int64_t FDone = 0; // sectors of this track
+
+private:
+    const QString FTitleWord;
+    const std::int64_t FTotalSectors;
+    std::uint64_t FRunningTotal;
+};
