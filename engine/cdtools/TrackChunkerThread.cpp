@@ -31,17 +31,7 @@ public:
     bool Read(std::uint8_t* Data, int Bytes) {
         if (FAudio)
             return FTrackSource.Read(Data, Bytes);
-        qint64 got = 0;
-        while (got < Bytes) {
-            const qint64 n = FFile.read(reinterpret_cast<char*>(Data) + got, Bytes - got);
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-            got += n;
-        }
-        std::memset(Data + got, 0, std::size_t(Bytes - got));
-        return true;
+        return TTrackWorker::ReadBlock(FFile, Data, Bytes);
     }
     bool Close() {
         if (FAudio)

@@ -2,7 +2,6 @@
 
 #include "engine/cdtools/TrackChunkerThread.h"
 #include "engine/layout/LayoutModel.h"
-#include "engine/status/Status.h"
 #include "platform/runtime/Dialogs.h"
 
 #include <QGridLayout>
@@ -75,22 +74,14 @@ void TTrackSplitterForm::OKButtonClick() {
     if (!FFolder.endsWith('/'))
         FFolder += '/';
     hide();
-    StatusForm->FOwnerForm = FOwnerForm;
-    StatusForm->SetOperation("[Converting]");
-    StatusForm->FNoWriteCache = true;
-    StatusForm->show();
-
+    FChain.ShowProgress(FOwnerForm, "[Converting]");
     const std::vector<TTrackImageData> tracks = FItems->Snapshot();
-    std::vector<TTrackToolChain::TRow> rows;
-    for (int row = 0; row < int(tracks.size()); ++row)
-        rows.push_back({tracks[std::size_t(row)].SectorCount, FItems->Selected(row)});
     const bool cookMode1 = Mode1ComboBox->currentText() == "2048";
     const bool cookMode2 = Mode2ComboBox->currentText() == "2336";
     const bool audioAsWav = AudioComboBox->currentText() == "Wav";
-    FChain.FStatus = StatusForm;
     FChain.NewWorker = [=, this](int row, std::uint64_t runningTotal, std::int64_t totalSectors) {
         return new TrackChunker(tracks[std::size_t(row)], runningTotal, totalSectors, FFolder, cookMode2,
                                 cookMode1, audioAsWav, row + 1);
     };
-    FChain.Run(std::move(rows));
+    FChain.Run(TTrackToolChain::LayoutRows(*FItems));
 }

@@ -1,9 +1,25 @@
 #include "engine/cdtools/TrackToolChain.h"
 
+#include "engine/cdtools/TrackWorker.h"
+#include "engine/layout/LayoutModel.h"
 #include "engine/status/Status.h"
-#include "platform/runtime/Threads.h"
 
 TTrackToolChain::TTrackToolChain() : FStatus(StatusForm) {}
+
+std::vector<TTrackToolChain::TRow> TTrackToolChain::LayoutRows(const TLayoutModel& Layout) {
+    std::vector<TRow> rows;
+    for (int row = 0; row < Layout.RowCount(); ++row)
+        rows.push_back({Layout.Track(row).SectorCount, Layout.Selected(row)});
+    return rows;
+}
+
+void TTrackToolChain::ShowProgress(QWidget* OwnerForm, const QString& Operation) {
+    FStatus = StatusForm;
+    StatusForm->FOwnerForm = OwnerForm;
+    StatusForm->SetOperation(Operation);
+    StatusForm->FNoWriteCache = true;
+    StatusForm->show();
+}
 
 void TTrackToolChain::Run(std::vector<TRow> Rows) {
     FRows = std::move(Rows);
@@ -22,7 +38,8 @@ void TTrackToolChain::Run(std::vector<TRow> Rows) {
 
 void TTrackToolChain::StartNext() {
     if (FIndex < FRows.size()) {
-        TThread* worker = NewWorker(int(FIndex), FStatus->FTotalDone, FTotalSectors);
+        TTrackWorker* worker = NewWorker(int(FIndex), FStatus->FTotalDone, FTotalSectors);
+        worker->FStatus = FStatus;
         worker->OnTerminate = [this](TThread*) { WorkerTerminated(); };
         worker->Start();
     }

@@ -13,7 +13,9 @@
 #include <functional>
 #include <vector>
 
-class TThread;
+class QWidget;
+class TLayoutModel;
+class TTrackWorker;
 
 class TTrackToolChain {
 public:
@@ -22,9 +24,9 @@ public:
         bool Selected = false;
     };
 
-    // Makes the worker of a row, not started, its fields set, with the run's total so far
-    // and the run's sector total (the sectors of every selected row).
-    std::function<TThread*(int Row, std::uint64_t RunningTotal, std::int64_t TotalSectors)> NewWorker;
+    // Makes the worker of a row, not started, with the run's total so far and the run's
+    // sector total (the sectors of every selected row). It reports to the chain's status.
+    std::function<TTrackWorker*(int Row, std::uint64_t RunningTotal, std::int64_t TotalSectors)> NewWorker;
     // The final lines: after a failure, after a cancel, and when neither happened.
     QStringList FailedLines, CancelledLines, CompleteLines;
     // A failed track ends the run (extraction) instead of letting the next track run.
@@ -36,6 +38,12 @@ public:
 
     TTrackToolChain();
 
+    // The rows of a layout: each track's sectors and its selection.
+    static std::vector<TRow> LayoutRows(const TLayoutModel& Layout);
+
+    // Shows the progress window for a run under the tool's caption ("[Converting]"), without
+    // the write cache bar; the owner form hides while it is up. The run reports there.
+    void ShowProgress(QWidget* OwnerForm, const QString& Operation);
     // Starts at the first selected row; without one the run ends at once.
     void Run(std::vector<TRow> Rows);
     // Starts the worker of the next row; the index moves on in any case.

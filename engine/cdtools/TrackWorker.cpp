@@ -5,6 +5,7 @@
 #include "platform/runtime/Title.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // Done as a share of all, in whole percent, never past 100; nothing to do counts as done.
@@ -38,4 +39,18 @@ void TTrackWorker::Advance(std::int64_t Sectors) {
         FStatus->SetTotalBar(total);
         SetApplicationTitle(FTitleWord + " [" + QString::number(total) + "%]");
     });
+}
+
+bool TTrackWorker::ReadBlock(QFile& File, std::uint8_t* Data, std::int64_t Bytes) {
+    std::int64_t got = 0;
+    while (got < Bytes) {
+        const qint64 n = File.read(reinterpret_cast<char*>(Data) + got, Bytes - got);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    std::memset(Data + got, 0, std::size_t(Bytes - got));
+    return true;
 }

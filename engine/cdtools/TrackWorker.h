@@ -8,6 +8,7 @@
 #include "engine/status/StatusCore.h"
 #include "platform/runtime/Threads.h"
 
+#include <QFile>
 #include <QString>
 #include <cstdint>
 
@@ -20,6 +21,10 @@ public:
 
     // The progress window's core by default.
     TStatusCore* FStatus;
+
+    // Reads the next Bytes bytes of a track's file; what the file lacks at its end is zeros.
+    // False when a read fails.
+    static bool ReadBlock(QFile& File, std::uint8_t* Data, std::int64_t Bytes);
 
 protected:
     // A line in the log, added in the GUI thread before the call returns.
