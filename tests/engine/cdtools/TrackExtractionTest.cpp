@@ -10,6 +10,7 @@
 #include "platform/runtime/Title.h"
 #include "support/BurnLayouts.h"
 #include "support/Gui.h"
+#include "support/Mp3Fixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tools.h"
 

@@ -126,9 +126,12 @@ TEST(TrackSplitterPanel, AUserSavesTheSelectedTracksOfALayout) {
                            "song T06 Audio 2352.wav", "tone T04 Audio 2352.wav"}));
     // The data track is the ISO again, and readable as one.
     EXPECT_TRUE(ReadAll(out + "my T01 Mode1 2048.iso") == iso);
-    const TToolResult info = RunTool("isoinfo", {"-d", "-l", "-i", out + "my T01 Mode1 2048.iso"});
+    const TToolResult info = RunTool("isoinfo", {"-d", "-i", out + "my T01 Mode1 2048.iso"});
     EXPECT_EQ(info.ExitCode, 0) << info.Err.toStdString();
-    EXPECT_TRUE(info.Out.contains("README.TXT;1")) << info.Out.toStdString();
+    EXPECT_TRUE(info.Out.contains("Volume size is: " + QByteArray::number(iso.size() / 2048)));
+    const TToolResult listing = RunTool("isoinfo", {"-l", "-i", out + "my T01 Mode1 2048.iso"});
+    EXPECT_EQ(listing.ExitCode, 0) << listing.Err.toStdString();
+    EXPECT_TRUE(listing.Out.contains("README.TXT;1")) << listing.Out.toStdString();
     // The audio tracks of the BIN: the second with its INDEX 00 part.
     const std::int32_t index0 = disc.Starts[2] - 10;
     const struct {
