@@ -45,4 +45,5 @@ private:
     const QString FTitleWord;
     const std::int64_t FTotalSectors;
     std::uint64_t FRunningTotal;
+    int FShownTrack = -1, FShownTotal = -1;
 };
