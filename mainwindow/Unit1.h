@@ -191,11 +191,14 @@ public:
     void AHMFileLookup2KeyPress();
     void ToolWindow972Close();
 
-    // The audio tool windows: the ID3 editor and the MPEG scan window, on the selected item.
+    // The tool windows: the ID3 editor and the MPEG scan window on the selected item, and
+    // the file transfer.
     QString SelectedItemPath() const override;
     void EditID31Click(); // also "ID3" of Digital Options
     void ScanDecodeFile1Click();
     void DigitalOptionsMP3ENV1Click();
+    // The transfer window copies or moves the playlist's files into one folder.
+    void DigitalOptionsXTransferFiles1Click();
 
     // The title every item of the theme track gets.
     static const QString ThemeTitle;

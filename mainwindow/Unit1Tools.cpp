@@ -1,9 +1,10 @@
-// The main window's audio tool windows: the ID3 editor and the MPEG scan window open on
-// the playlist's selected item.
+// The main window's tool windows: the ID3 editor and the MPEG scan window open on the
+// playlist's selected item; the transfer window on the whole playlist.
 
 #include "audio/tools/MPEGSCANER.h"
 #include "audio/tools/id3master.h"
 #include "mainwindow/Unit1.h"
+#include "mainwindow/filetransfer.h"
 #include "platform/runtime/Modal.h"
 
 #include <QAction>
@@ -18,6 +19,9 @@ void Tmaster::BuildTools() {
     connect(id3, &QAction::triggered, this, &Tmaster::EditID31Click);
     connect(ScanDecodeFile1, &QAction::triggered, this, &Tmaster::ScanDecodeFile1Click);
     connect(env, &QAction::triggered, this, &Tmaster::DigitalOptionsMP3ENV1Click);
+    auto* transfer = DigitalOptions1->findChild<QAction*>("DigitalOptionsXTransferFiles1");
+    transfer->setEnabled(true);
+    connect(transfer, &QAction::triggered, this, &Tmaster::DigitalOptionsXTransferFiles1Click);
 }
 
 QString Tmaster::SelectedItemPath() const {
@@ -49,4 +53,10 @@ void Tmaster::DigitalOptionsMP3ENV1Click() {
     auto* scan = new TMP3S(this, this);
     scan->setAttribute(Qt::WA_DeleteOnClose);
     scan->show();
+}
+
+void Tmaster::DigitalOptionsXTransferFiles1Click() {
+    StopPlayback();
+    Tfilexfer transfer(FPlaylist, this);
+    ShowModal(&transfer);
 }

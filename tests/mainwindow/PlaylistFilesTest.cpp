@@ -386,7 +386,6 @@ TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
                             "FilePrintPlaylist1",
                             "DigitalOptionsMP3toWav1",
                             "DigitalOptionsCorlith1",
-                            "DigitalOptionsXTransferFiles1",
                             "ViewSelectedFileProperties1",
                             "selectedproperties",
                             "MP3toWav1",
@@ -421,6 +420,7 @@ TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
                 << name.toStdString() << c.Menu;
         for (const QString& name : later)
             EXPECT_FALSE(Get<QAction>(m.get(), name)->isEnabled()) << name.toStdString();
+        EXPECT_TRUE(Get<QAction>(m.get(), "DigitalOptionsXTransferFiles1")->isEnabled());
     }
     Close(m);
 }
