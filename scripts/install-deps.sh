@@ -13,6 +13,8 @@ PACKAGES=(
   libmpg123-dev libmp3lame-dev libcdio-dev libcdio-paranoia-dev libpulse-dev
   libsoxr-dev libgsm1-dev libdvdnav-dev libdvdread-dev
   libavcodec-dev libavformat-dev libswresample-dev libswscale-dev libavutil-dev libxlsxwriter-dev
+  # faces metric-compatible with the ones label designs name
+  fonts-liberation2
   # sanitizer and fuzzer runtimes
   clang libclang-rt-14-dev
   # tools the tests use as independent oracles and fixture makers

@@ -1,0 +1,81 @@
+#include "designer/LabelShape.h"
+
+#include "designer/Geometry.h"
+
+namespace {
+
+QRect Map(const TShapeBox& box, const TShapeMapping& m) {
+    const int left = Round((double(box.Left) + m.OriginX) * m.ScaleX / 10);
+    const int top = Round((double(box.Top) + m.OriginY) * m.ScaleY / 10);
+    const int right = Round((double(box.Right) + m.OriginX) * m.ScaleX / 10);
+    const int bottom = Round((double(box.Bottom) + m.OriginY) * m.ScaleY / 10);
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+} // namespace
+
+std::vector<TShapeStep> BuildShape(const TLabelShapes& shapes, const TShapeMapping& mapping) {
+    std::vector<TShapeStep> steps;
+    const auto add = [&](const std::vector<TShapeBox>& boxes, bool ellipse, bool cut) {
+        for (const TShapeBox& box : boxes) {
+            TShapeStep step;
+            step.Ellipse = ellipse;
+            step.Rect = Map(box, mapping);
+            step.Operation = cut             ? TShapeStep::Subtract
+                             : steps.empty() ? TShapeStep::Replace
+                                             : TShapeStep::Unite;
+            steps.push_back(step);
+        }
+    };
+    add(shapes.FClipCircles, true, false);
+    add(shapes.FClipRects, false, false);
+    if (steps.empty())
+        return steps;
+    add(shapes.FCutRects, false, true);
+    add(shapes.FCutCircles, true, true);
+    return steps;
+}
+
+QRegion ShapeRegion(const std::vector<TShapeStep>& steps) {
+    QRegion region;
+    for (const TShapeStep& step : steps) {
+        const QRegion part(step.Rect, step.Ellipse ? QRegion::Ellipse : QRegion::Rectangle);
+        switch (step.Operation) {
+        case TShapeStep::Replace:
+            region = part;
+            break;
+        case TShapeStep::Unite:
+            region = region.united(part);
+            break;
+        case TShapeStep::Subtract:
+            region = region.subtracted(part);
+            break;
+        }
+    }
+    return region;
+}
+
+QPainterPath ShapePath(const std::vector<TShapeStep>& steps) {
+    QPainterPath path;
+    for (const TShapeStep& step : steps) {
+        QPainterPath part;
+        // The path covers the same pixels as the region: its far edges lie outside.
+        const QRectF area(step.Rect.left(), step.Rect.top(), step.Rect.width(), step.Rect.height());
+        if (step.Ellipse)
+            part.addEllipse(area);
+        else
+            part.addRect(area);
+        switch (step.Operation) {
+        case TShapeStep::Replace:
+            path = part;
+            break;
+        case TShapeStep::Unite:
+            path = path.united(part);
+            break;
+        case TShapeStep::Subtract:
+            path = path.subtracted(part);
+            break;
+        }
+    }
+    return path;
+}
