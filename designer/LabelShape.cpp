@@ -36,28 +36,38 @@ std::vector<TShapeStep> BuildShape(const TLabelShapes& shapes, const TShapeMappi
     return steps;
 }
 
-QRegion ShapeRegion(const std::vector<TShapeStep>& steps) {
-    QRegion region;
+namespace {
+
+// Runs the steps on regions or paths, which unite and subtract alike.
+template <class TShape, class TMake> TShape Combine(const std::vector<TShapeStep>& steps, TMake make) {
+    TShape shape;
     for (const TShapeStep& step : steps) {
-        const QRegion part(step.Rect, step.Ellipse ? QRegion::Ellipse : QRegion::Rectangle);
+        const TShape part = make(step);
         switch (step.Operation) {
         case TShapeStep::Replace:
-            region = part;
+            shape = part;
             break;
         case TShapeStep::Unite:
-            region = region.united(part);
+            shape = shape.united(part);
             break;
         case TShapeStep::Subtract:
-            region = region.subtracted(part);
+            shape = shape.subtracted(part);
             break;
         }
     }
-    return region;
+    return shape;
+}
+
+} // namespace
+
+QRegion ShapeRegion(const std::vector<TShapeStep>& steps) {
+    return Combine<QRegion>(steps, [](const TShapeStep& step) {
+        return QRegion(step.Rect, step.Ellipse ? QRegion::Ellipse : QRegion::Rectangle);
+    });
 }
 
 QPainterPath ShapePath(const std::vector<TShapeStep>& steps) {
-    QPainterPath path;
-    for (const TShapeStep& step : steps) {
+    return Combine<QPainterPath>(steps, [](const TShapeStep& step) {
         QPainterPath part;
         // The path covers the same pixels as the region: its far edges lie outside.
         const QRectF area(step.Rect.left(), step.Rect.top(), step.Rect.width(), step.Rect.height());
@@ -65,17 +75,6 @@ QPainterPath ShapePath(const std::vector<TShapeStep>& steps) {
             part.addEllipse(area);
         else
             part.addRect(area);
-        switch (step.Operation) {
-        case TShapeStep::Replace:
-            path = part;
-            break;
-        case TShapeStep::Unite:
-            path = path.united(part);
-            break;
-        case TShapeStep::Subtract:
-            path = path.subtracted(part);
-            break;
-        }
-    }
-    return path;
+        return part;
+    });
 }
