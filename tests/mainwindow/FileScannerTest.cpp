@@ -21,6 +21,8 @@ struct TReport {
     std::int64_t Count = -1, Size = -1;
     bool OutsideGui = false;
     bool Done = false;
+    QStringList Folders;                      // OnProcess's current folders, each once, in order
+    std::int64_t FileSize = -1, FilePos = -1; // the last OnProcess's file figures
 };
 
 void Bind(TContextScanner& s, TReport& r) {
@@ -35,6 +37,14 @@ void Bind(TContextScanner& s, TReport& r) {
     s.OnContextFound = [&r](const QString& file, std::int64_t, std::int64_t pos) {
         r.OutsideGui |= !IsGuiThread();
         r.Hits.push_back({file, pos});
+    };
+    s.OnProcess = [&r](std::int64_t, std::int64_t, const QString& current, std::int64_t size,
+                       std::int64_t pos) {
+        r.OutsideGui |= !IsGuiThread();
+        if (r.Folders.isEmpty() || r.Folders.last() != current)
+            r.Folders << current;
+        r.FileSize = size;
+        r.FilePos = pos;
     };
     s.OnProcessDone = [&r](std::int64_t count, std::int64_t size) {
         r.Count = count;
@@ -164,6 +174,7 @@ TEST(FileScanner, TheWalkReportsWhatFindFinds) {
     EXPECT_EQ(Sorted(r.Found), Sorted(find.split('\n')));
     // A matching folder comes before what it holds.
     EXPECT_LT(r.Found.indexOf(root + "/music"), r.Found.indexOf(root + "/music/b.MP3"));
+    EXPECT_EQ(Sorted(r.Folders), Sorted({root, root + "/empty.mp3", root + "/music", root + "/music/deep"}));
     EXPECT_FALSE(all.ScanFailed());
 
     // Files only (the default), by mask, sizes summed.
@@ -288,6 +299,9 @@ TEST(FileScanner, ContextHitsAtEveryPlacePythonFindsThem) {
             hits.push_back(pos);
         }
         EXPECT_EQ(hits, expected) << c.Text.left(20).toStdString();
+        // Progress tells the file's size and how far the search has read.
+        EXPECT_EQ(r.FileSize, c.Content.size());
+        EXPECT_EQ(r.FilePos, c.Content.size());
     }
 }
 
