@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -106,6 +107,10 @@ Tmaster::Tmaster(QWidget* parent)
     BuildPlaylistFiles();
     BuildBanks();
     BuildTools();
+    // The designed size is too narrow for the menu bar in some fonts and styles: a menu bar
+    // that does not fit hides its last menus behind an overflow button.
+    setFixedSize(
+        size().expandedTo(QSize(menuBar()->sizeHint().width(), 0)).expandedTo(layout()->minimumSize()));
     RegisterSettings();
     FormCreate();
 }

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -93,6 +94,9 @@ TEST(Windows, FixedSizesAndTheLayoutTimeWindow) {
         EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
         EXPECT_TRUE(w->findChildren<QSizeGrip*>().isEmpty());
     }
+    // Every menu of the main window shows in its menu bar, none behind an overflow button.
+    EXPECT_GE(m.menuBar()->width(), m.menuBar()->sizeHint().width());
+    EXPECT_GE(m.width(), 720);
     EXPECT_EQ(m.globaltime->size(), m.globaltime->sizeHint());
     for (QCheckBox* box : {m.flat1, m.flat2})
         EXPECT_GE(box->width(), box->sizeHint().width());
