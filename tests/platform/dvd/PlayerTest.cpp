@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -80,13 +79,13 @@ TEST(DVDPlayer, AWaitForACommandEndsAfterFiveSeconds) {
     ASSERT_TRUE(player.Run());
     ASSERT_TRUE(player.Pause());
     TFakeSleeper clock;
-    QElapsedTimer real;
-    real.start();
     const std::uint64_t start = GetTickCount64();
     ASSERT_TRUE(player.PlayChapterInTitle(3, 4));
     EXPECT_FALSE(player.WaitForCommand());
+    // Only the wait moves the virtual clock, several times faster than real time: a wait
+    // bounded by the real clock would leave it far past the limit.
     EXPECT_GE(GetTickCount64() - start, TDVDPlayer::kCommandTimeoutMs);
-    EXPECT_LT(real.elapsed(), 4500);
+    EXPECT_LE(GetTickCount64() - start, TDVDPlayer::kCommandTimeoutMs + 50);
 }
 
 TEST(DVDPlayer, TheSoundIsHeardOnTheDefaultSinksMonitor) {

@@ -86,9 +86,13 @@ std::unique_ptr<TEmulatedDrive> DriveWith(std::unique_ptr<TDisc> disc) {
     return drive;
 }
 
+// Track-at-once with underrun-free recording, as the burn engine asks for it: a pause
+// between two writes on a busy machine must not ruin the test's disc.
+constexpr std::uint8_t TrackAtOnce = 0x41;
+
 // Writes an audio track of `sectors` blocks track-at-once and closes it.
 bool BurnTrack(TEmulatedDrive& drive, int sectors, int seed) {
-    Select(drive, 0x01, 0x00, 0x00);
+    Select(drive, TrackAtOnce, 0x00, 0x00);
     const TReply info = TrackInfo(drive);
     return info.Good() && WriteAll(drive, Be32(info.Data, 12), MakeAudio(sectors, seed), SectorSize) &&
            Sync(drive).Good();
@@ -99,7 +103,7 @@ void BurnDisc(const QString& path) {
     auto drive = DriveWith(TDisc::Recordable(TMedium::CdR80, path, nullptr));
     ASSERT_TRUE(BurnTrack(*drive, 40, 1));
     ASSERT_TRUE(BurnTrack(*drive, 30, 2));
-    Select(*drive, 0x01, 0xC0, 0x00);
+    Select(*drive, TrackAtOnce, 0xC0, 0x00);
     ASSERT_TRUE(CloseSession(*drive).Good());
 }
 
@@ -351,7 +355,7 @@ TEST(DiscFile, AWriteTheFileRefusesFailsItsCommand) {
     rlimit small = saved;
     small.rlim_cur = 1000;
     ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-    Select(*drive, 0x01, 0x00, 0x00);
+    Select(*drive, TrackAtOnce, 0x00, 0x00);
     const QByteArray audio = MakeAudio(1, 1);
     const TReply write = Write(*drive, 0, 1, audio.constData(), SectorSize);
     ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -404,7 +408,7 @@ TEST(DiscFile, OneProgramOwnsADiscAndReadersShareIt) {
     // Readers share the disc while it is not written; a write waits for no reader.
     auto reader = TDisc::Recordable(TMedium::CdR80, path, &error, TDisc::TAccess::Reader);
     ASSERT_TRUE(reader) << error.toStdString();
-    Select(*owner, 0x01, 0x00, 0x00);
+    Select(*owner, TrackAtOnce, 0x00, 0x00);
     const QByteArray audio = MakeAudio(20, 2);
     EXPECT_EQ((TSense{2, 0x04, 0x07}), Write(*owner, 0, 20, audio.constData(), SectorSize).Sense);
     reader.reset();
