@@ -152,11 +152,11 @@ TEST(LabelTemplate, ATemplateLaysOutItsSheet) {
     QByteArrayList kept = {"#header"};
     kept += TwoTypes.mid(1, 5);
     kept << "#object";
-    kept += TwoTypes.mid(8, 16);
+    kept += TwoTypes.mid(8, 15);
     kept << "#object";
     kept += TwoTypes.mid(24, 6);
     kept << "#map";
-    kept += TwoTypes.mid(31, 6);
+    kept += TwoTypes.mid(31, 5);
     EXPECT_EQ(d.FTemplateLines, kept);
 }
 
