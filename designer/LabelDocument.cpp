@@ -78,13 +78,18 @@ QByteArray TLabelDocument::ReadKeptLine(TLineReader& reader, const char* closing
     return *line;
 }
 
-void TLabelDocument::LoadTemplate(const QString& path) {
+void TLabelDocument::OpenFile(QFile& file, const QString& path) {
     const QString existing = ExistingFile(path);
     if (existing.isEmpty())
         throw ELabelFormat("File doesn`t exist. Can`t open [" + path + "].");
-    QFile file(existing);
+    file.setFileName(existing);
     if (!file.open(QIODevice::ReadOnly))
         throw ELabelFormat("Can`t open [" + path + "]: " + file.errorString());
+}
+
+void TLabelDocument::LoadTemplate(const QString& path) {
+    QFile file;
+    OpenFile(file, path);
     TLineReader reader(&file);
     while (const std::optional<QByteArray> line = reader.ReadLine()) {
         const QByteArray tag = LowerAscii(TrimLine(*line));

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+class QFile;
 class QWidget;
 class TDesignerHost;
 class TLineReader;
@@ -84,6 +85,8 @@ public:
     void ReadImage(TLineReader& reader);
 
 protected:
+    // Opens a template or project, found as written or without regard to case.
+    static void OpenFile(QFile& file, const QString& path);
     // The next line, kept in FTemplateLines; EOF raises the template error naming the tag.
     QByteArray ReadKeptLine(TLineReader& reader, const char* closingTag);
 

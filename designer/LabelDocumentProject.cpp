@@ -9,7 +9,6 @@
 #include "designer/LineReader.h"
 #include "designer/PictureCodec.h"
 #include "platform/runtime/AtomicFile.h"
-#include "platform/runtime/FileLookup.h"
 #include "platform/runtime/TextCodec.h"
 
 #include <QFile>
@@ -91,12 +90,8 @@ void TLabelDocument::SaveProject(const QString& path) const {
 }
 
 void TLabelDocument::LoadProject(const QString& path) {
-    const QString existing = ExistingFile(path);
-    if (existing.isEmpty())
-        throw ELabelFormat("File doesn`t exist. Can`t open [" + path + "].");
-    QFile file(existing);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ELabelFormat("Can`t open [" + path + "]: " + file.errorString());
+    QFile file;
+    OpenFile(file, path);
     TLineReader reader(&file);
     FPageIndex = 0;
     while (const std::optional<QByteArray> line = reader.ReadLine()) {
