@@ -15,6 +15,8 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libswresample-dev libswscale-dev libavutil-dev libxlsxwriter-dev
   # faces metric-compatible with the ones label designs name
   fonts-liberation2
+  # JPEG tools, an encoder and decoder other than ours for the label projects' pictures
+  libjpeg-turbo-progs
   # sanitizer and fuzzer runtimes
   clang libclang-rt-14-dev
   # tools the tests use as independent oracles and fixture makers

@@ -8,8 +8,10 @@
 #include "designer/PictureCodec.h"
 #include "designer/ScreenMetrics.h"
 #include "platform/runtime/AtomicFile.h"
+#include "support/Tools.h"
 
 #include <QFile>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -205,4 +207,39 @@ TEST(LabelProject, PictureBytesNeverHoldTheClosingTag) {
     EXPECT_TRUE(ProjectPictureBytes(Solid({4, 4}, Qt::red)).isEmpty());
     SetJpegEncoder(nullptr);
     EXPECT_FALSE(DecodePicture(ProjectPictureBytes(Solid({4, 4}, Qt::red))).isNull());
+}
+
+TEST(LabelProject, PicturesTravelAsJpegsOtherToolsRead) {
+    EXPECT_TRUE(QImageWriter::supportedImageFormats().contains("jpeg"));
+    ASSERT_TRUE(HaveTool("djpeg") && HaveTool("cjpeg"));
+    TProjectRig rig;
+    TfrmEdit* first = rig.Document.FObjects[0];
+    first->CDBackgroundImage->setPixmap(QPixmap::fromImage(Solid({64, 32}, Qt::blue)));
+    first->CDBackgroundImage->show();
+    const QByteArray saved = rig.Saved();
+    const qsizetype from = saved.indexOf("#Image\r\n") + 8;
+    const QString payload =
+        WriteAll(rig.Dir.filePath("b.jpg"), saved.mid(from, saved.indexOf("#/Image") - from));
+    const TToolResult decoded = RunTool("djpeg", {"-pnm", payload});
+    ASSERT_EQ(decoded.ExitCode, 0) << decoded.Err.toStdString();
+    EXPECT_TRUE(decoded.Out.startsWith("P6\n64 32\n255\n"));
+    const QByteArray pixel = decoded.Out.mid(decoded.Out.size() - 3);
+    EXPECT_LT(quint8(pixel[0]) + quint8(pixel[1]) + 255 - quint8(pixel[2]), 12);
+
+    // A picture made by another encoder reads back into a picture control.
+    const QString ppm =
+        WriteAll(rig.Dir.filePath("r.ppm"),
+                 "P6\n8 4\n255\n" + QByteArray(8 * 4, '\0').replace('\0', QByteArray("\xff\x00\x00", 3)));
+    const TToolResult encoded = RunTool("cjpeg", {"-quality", "95", ppm});
+    ASSERT_EQ(encoded.ExitCode, 0) << encoded.Err.toStdString();
+    TLabelDocument into;
+    ASSERT_EQ(rig.Load(Template + "#Page\r\n#Image\r\n(1,2,8,4)\r\n" + encoded.Out +
+                           "#/Image\r\n#/Page\r\n#/Sheet\r\n",
+                       into),
+              "");
+    auto* image = qobject_cast<TCDImage*>(into.FObjects[0]->Controls().value(0));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->BaseRect(), QRect(1, 2, 8, 4));
+    EXPECT_GT(image->Picture().pixelColor(4, 2).red(), 240);
+    EXPECT_LT(image->Picture().pixelColor(4, 2).green(), 16);
 }
