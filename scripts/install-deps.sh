@@ -21,7 +21,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # tools the tests use as independent oracles and fixture makers
   sox libsox-fmt-mp3 lame mpg123 mp3val mp3info id3v2 eyed3 python3-mutagen
-  ffmpeg libimage-exiftool-perl libcdio-utils cd-paranoia cuetools genisoimage xorriso dvdauthor lsdvd
+  ffmpeg libimage-exiftool-perl libcdio-utils cd-paranoia cuetools genisoimage xorriso python3-pycdlib
+  dvdauthor lsdvd
   pulseaudio poppler-utils xvfb xauth dbus
 )
 

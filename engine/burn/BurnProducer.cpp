@@ -26,11 +26,7 @@ TBurnProducer::TQueued TBurnProducer::Queue(const TPacket& Packet, bool LastOfPa
     if (!FWriterStarted && (FPacketList->Count() >= FPacketList->SlotCount() || LastOfPart)) {
         TThread* writer = CreateWriter();
         writer->FreeOnTerminate = true;
-        writer->OnTerminate = [this](TThread*) {
-            Log("Thread 2 has terminated");
-            FStatus->FWriterDone = true;
-            FStatus->FWriterDone.notify_all();
-        };
+        writer->OnTerminate = [this](TThread*) { WriterTerminated(); };
         FWriterStarted = true;
         writer->Start();
     }
@@ -41,6 +37,12 @@ TBurnProducer::TQueued TBurnProducer::Queue(const TPacket& Packet, bool LastOfPa
         FailFlag = true;
         return TQueued::Failed;
     }
+}
+
+void TBurnProducer::WriterTerminated() {
+    Log("Thread 2 has terminated");
+    FStatus->FWriterDone = true;
+    FStatus->FWriterDone.notify_all();
 }
 
 bool TBurnProducer::SetWriteParameters(int BurningMode, bool Send) {

@@ -33,6 +33,8 @@ public:
 protected:
     // The writer of this burn, its fields set; Queue sets its end handler and starts it.
     virtual TThread* CreateWriter() = 0;
+    // The writer's end handler (GUI thread): logs its end and sets FWriterDone.
+    virtual void WriterTerminated();
 
     // "Setting Write Parameters" for the method and the mode of FTrack (sent only with
     // Send) and "Reading Disc Info"; false after a failure's line, with FReadFailed set.
