@@ -272,3 +272,15 @@ TEST_F(IsoImage, UnwritableOrCancelledImageLeavesNothing) {
     EXPECT_FALSE(QFile::exists(image));
     EXPECT_FALSE(Status.LogText().contains("written successfully"));
 }
+
+// A debug file that cannot be made (a folder holds its name) never fails a build.
+TEST_F(IsoImage, DebugFileThatCannotBeMadeIsDoneWithout) {
+    const QString tmp = Dir.filePath("tmp");
+    QDir().mkpath(tmp + "/FSB2Debug.Txt");
+    const QByteArray old = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    Tree.AddFiles({MakeFile(Src("A.TXT"), "a")});
+    const bool built = Build(Dir.filePath("x.iso"));
+    old.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old);
+    EXPECT_TRUE(built) << Status.LogText().toStdString();
+}
