@@ -23,7 +23,7 @@ PACKAGES=(
   sox libsox-fmt-mp3 lame mpg123 mp3val mp3info id3v2 eyed3 python3-mutagen
   ffmpeg libimage-exiftool-perl libcdio-utils cd-paranoia cuetools genisoimage xorriso python3-pycdlib
   dvdauthor lsdvd
-  pulseaudio poppler-utils xvfb xauth dbus
+  pulseaudio poppler-utils xvfb xauth dbus libcddb2-dev
 )
 
 missing=()
