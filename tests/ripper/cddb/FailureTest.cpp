@@ -17,7 +17,8 @@ TEST(CddbFailure, SilentServerTimesOut) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(rig.Query(), "600 Timeout");
-    EXPECT_GE(clock.elapsed(), TMMCDDB::MinTimeOut - 50);
+    // A coarse timer may fire up to 5 % early.
+    EXPECT_GE(clock.elapsed(), TMMCDDB::MinTimeOut * 95 / 100);
     EXPECT_EQ(rig.Errors, QStringList{"Timeout"});
     EXPECT_FALSE(rig.Cddb.Connected());
     EXPECT_EQ(server.Count("quit"), 0);
