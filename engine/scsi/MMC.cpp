@@ -199,10 +199,10 @@ Byte ReadCD(Byte HostAdapter, Byte Target, const QString& Mode, TSCSIStatus& Sta
 }
 
 Byte ReadTOC(Byte HostAdapter, Byte Target, const QString& Format, Byte Number, TSCSIStatus& Status,
-             std::uint8_t* Buffer, bool Legacy, bool MSF) {
+             std::uint8_t* Buffer, bool Legacy, bool MSF, std::uint16_t Length) {
     static const QStringList Formats = {"TOC", "SESSIONINFO", "TOCFULL", "PMA", "ATIP"};
     int format = std::max<qsizetype>(Formats.indexOf(Format.toUpper()), 0);
-    TCommand command = WithData(HostAdapter, Target, 0x43, 10, SRB_DIR_IN, Buffer, ReadTOCLength);
+    TCommand command = WithData(HostAdapter, Target, 0x43, 10, SRB_DIR_IN, Buffer, Length);
     command.Cdb[1] = MSF ? 0x02 : 0x00;
     if (!Legacy) {
         command.Cdb[2] = Byte(format);
@@ -212,7 +212,7 @@ Byte ReadTOC(Byte HostAdapter, Byte Target, const QString& Format, Byte Number, 
         MessageDlg("PMA or ATIP Read TOC command not supported on legacy devices", mtError, mbOK);
     }
     command.Cdb[6] = Number;
-    Put16(command.Cdb + 7, ReadTOCLength);
+    Put16(command.Cdb + 7, Length);
     command.ZeroFirst = true;
     return Send(command, Status, 1);
 }

@@ -57,11 +57,11 @@ Byte ReadTrackInformation(Byte HostAdapter, Byte Target, std::int32_t Track, TTr
 // P-W, 2 Q. Buffer: Length bytes, zeroed first.
 Byte ReadCD(Byte HostAdapter, Byte Target, const QString& Mode, TSCSIStatus& Status, std::uint32_t Length,
             std::uint8_t* Buffer, std::uint16_t Count, std::int32_t LBA, Byte SubChannel, bool Raw);
-// Format: "TOC", "SESSIONINFO", "TOCFULL", "PMA" or "ATIP" in any case. Buffer: 1,024
-// bytes, zeroed first.
+// Format: "TOC", "SESSIONINFO", "TOCFULL", "PMA" or "ATIP" in any case. Buffer: Length
+// bytes (1,024 unless told), zeroed first.
 constexpr std::uint16_t ReadTOCLength = 1024;
 Byte ReadTOC(Byte HostAdapter, Byte Target, const QString& Format, Byte Number, TSCSIStatus& Status,
-             std::uint8_t* Buffer, bool Legacy, bool MSF);
+             std::uint8_t* Buffer, bool Legacy, bool MSF, std::uint16_t Length = ReadTOCLength);
 // Sends the write parameters page built from the drive's own copy of it. BurningMode: 1
 // raw disc-at-once, 2 session-at-once, 3 track-at-once.
 Byte setwriteparams(const TDriveData& Drive, int BurningMode, const QString& TrackMode,

@@ -8,6 +8,15 @@ namespace {
 
 using TTweak = std::function<void(TDriveProfile&)>;
 
+// A CD-ROM drive that cannot write.
+void Reader(TDriveProfile& p) {
+    p.Product = "EMULATED CD-ROM";
+    p.Page2ALength = 0x12;
+    p.CdrWrite = p.CdrwWrite = p.TestWrite = p.UnderrunFree = false;
+    p.Page05Supported = false;
+    p.WriteTypes = {};
+}
+
 const std::vector<std::pair<QString, TTweak>>& Profiles() {
     static const std::vector<std::pair<QString, TTweak>> profiles = {
         {"standard", [](TDriveProfile&) {}},
@@ -22,14 +31,7 @@ const std::vector<std::pair<QString, TTweak>>& Profiles() {
         {"no-test-write", [](TDriveProfile& p) { p.TestWrite = false; }},
         {"small-buffer", [](TDriveProfile& p) { p.BufferKB = 256; }},
         {"no-underrun-free", [](TDriveProfile& p) { p.UnderrunFree = false; }},
-        {"reader",
-         [](TDriveProfile& p) {
-             p.Product = "EMULATED CD-ROM";
-             p.Page2ALength = 0x12;
-             p.CdrWrite = p.CdrwWrite = p.TestWrite = p.UnderrunFree = false;
-             p.Page05Supported = false;
-             p.WriteTypes = {};
-         }},
+        {"reader", Reader},
         {"no-default-pages", [](TDriveProfile& p) { p.DefaultPageControl = false; }},
         {"disk",
          [](TDriveProfile& p) {
@@ -38,6 +40,11 @@ const std::vector<std::pair<QString, TTweak>>& Profiles() {
          }},
         {"fast-atip", [](TDriveProfile& p) { p.AtipLeadIn = -900; }},
         {"write-protected", [](TDriveProfile& p) { p.WriteProtected = true; }},
+        {"reordered-toc",
+         [](TDriveProfile& p) {
+             Reader(p);
+             p.FullTOCReordered = true;
+         }},
     };
     return profiles;
 }

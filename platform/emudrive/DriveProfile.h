@@ -46,6 +46,9 @@ struct TDriveProfile {
     // run-out (2), link (1), run-in (4) and the next track's 150-block pregap.
     int TrackGap = 157;
     bool WriteProtected = false;
+    // The full TOC in another order, as some drives send it: per session B0 first, then the
+    // tracks, then A0-A2, then entries of other points (B1-B4 and a skip interval, ADR 5).
+    bool FullTOCReordered = false;
 };
 
 // The named profiles that the environment variable and tests use.

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 using namespace Ecma130;
@@ -645,44 +646,60 @@ void TEmulatedDrive::ReadToc(TScsiCommand& c) {
                     own.push_back(&t);
             if (own.empty())
                 continue;
-            auto add = [&](std::uint8_t adrControl, std::uint8_t point, std::int32_t time, int pm, int ps,
-                           int pf, std::uint8_t zero = 0) {
-                std::uint8_t e[11] = {static_cast<std::uint8_t>(s.Number),
-                                      adrControl,
-                                      0,
-                                      point,
-                                      0,
-                                      0,
-                                      0,
-                                      zero,
-                                      static_cast<std::uint8_t>(pm),
-                                      static_cast<std::uint8_t>(ps),
-                                      static_cast<std::uint8_t>(pf)};
+            // The session's entries by kind, sent in the order of the profile.
+            using TEntry = std::array<std::uint8_t, 11>;
+            std::vector<TEntry> points, trackEntries, areaEntries, others;
+            auto add = [&](std::vector<TEntry>& to, std::uint8_t adrControl, std::uint8_t point,
+                           std::int32_t time, int pm, int ps, int pf, std::uint8_t zero = 0) {
+                TEntry e = {static_cast<std::uint8_t>(s.Number),
+                            adrControl,
+                            0,
+                            point,
+                            0,
+                            0,
+                            0,
+                            zero,
+                            static_cast<std::uint8_t>(pm),
+                            static_cast<std::uint8_t>(ps),
+                            static_cast<std::uint8_t>(pf)};
                 if (time != INT32_MIN)
-                    PutMsf(e + 4, time);
-                r.insert(r.end(), e, e + 11);
+                    PutMsf(e.data() + 4, time);
+                to.push_back(e);
             };
-            auto addAt = [&](std::uint8_t adrControl, std::uint8_t point, std::int32_t lba) {
+            auto addAt = [&](std::vector<TEntry>& to, std::uint8_t adrControl, std::uint8_t point,
+                             std::int32_t lba) {
                 const TMsf m = LbaToMsf(lba);
-                add(adrControl, point, INT32_MIN, m.M, m.S, m.F);
+                add(to, adrControl, point, INT32_MIN, m.M, m.S, m.F);
             };
-            add(0x10 | own.front()->Control, 0xA0, INT32_MIN, own.front()->Number, s.DiscType, 0);
-            add(0x10 | own.back()->Control, 0xA1, INT32_MIN, own.back()->Number, 0, 0);
-            addAt(0x10 | own.back()->Control, 0xA2, s.LeadOutStart);
+            add(points, 0x10 | own.front()->Control, 0xA0, INT32_MIN, own.front()->Number, s.DiscType, 0);
+            add(points, 0x10 | own.back()->Control, 0xA1, INT32_MIN, own.back()->Number, 0, 0);
+            addAt(points, 0x10 | own.back()->Control, 0xA2, s.LeadOutStart);
             for (const TTrack* t : own)
-                addAt(0x10 | t->Control, static_cast<std::uint8_t>(t->Number), t->Start);
+                addAt(trackEntries, 0x10 | t->Control, static_cast<std::uint8_t>(t->Number), t->Start);
             const bool last = s.Number == sessions.back().Number;
             const TTrack* following = d.FindTrack(own.back()->Number + 1);
             if ((!last && following) || (last && moreSessions)) {
                 const std::int32_t nextArea = last ? d.NextWritable() : following->Start;
                 const TMsf limit = LbaToMsf(d.LastLeadOut());
                 const bool withC0 = s.Number == 1 && d.Recordable();
-                add(0x50, 0xB0, nextArea, limit.M, limit.S, limit.F, withC0 ? 2 : 1);
+                add(areaEntries, 0x50, 0xB0, nextArea, limit.M, limit.S, limit.F, withC0 ? 2 : 1);
                 if (withC0) {
                     const TMsf leadIn = LbaToMsf(FProfile.AtipLeadIn.value_or(d.AtipLeadIn()));
-                    add(0x50, 0xC0, INT32_MIN, leadIn.M, leadIn.S, leadIn.F);
+                    add(areaEntries, 0x50, 0xC0, INT32_MIN, leadIn.M, leadIn.S, leadIn.F);
                 }
             }
+            std::vector<const std::vector<TEntry>*> order = {&points, &trackEntries, &areaEntries};
+            if (FProfile.FullTOCReordered) {
+                // One skipped interval (its pointer is POINT 01 of ADR 5) and no skipped tracks.
+                add(others, 0x50, 0xB1, INT32_MIN, 1, 0, 0);
+                for (std::uint8_t point : {0xB2, 0xB3, 0xB4})
+                    add(others, 0x50, point, INT32_MIN, 0, 0, 0);
+                addAt(others, 0x50, 0x01, s.LeadOutStart);
+                order = {&areaEntries, &trackEntries, &points, &others};
+            }
+            for (const std::vector<TEntry>* entries : order)
+                for (const TEntry& e : *entries)
+                    r.insert(r.end(), e.begin(), e.end());
         }
     }
     Put16(&r[0], static_cast<std::uint32_t>(r.size() - 2));

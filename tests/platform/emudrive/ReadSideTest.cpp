@@ -6,6 +6,7 @@
 #include "support/Tools.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Ecma130;
@@ -126,13 +127,16 @@ TEST(EmulatedDriveReading, TrackInformation) {
 
 TEST(EmulatedDriveReading, TableOfContentsOfATwoSessionDisc) {
     // Session 1: data track 1 (0-999); session 2: audio track 2 at 12,400 (pregap from 12,250).
-    std::unique_ptr<TDisc> disc = MakeRecordedDisc(TDiscStatus::Appendable);
-    disc->AddTrack({2, 2, 12250, 12400, 13000, 0, TSectorKind::Audio});
-    const QByteArray silence(SectorSize, 0);
-    for (std::int32_t lba = 12250; lba < 13000; ++lba)
-        disc->Store(lba, reinterpret_cast<const std::uint8_t*>(silence.constData()));
-    disc->CloseSession({2, 1000 + 6750, 13000, TDisc::LaterLeadOut, 0x00}, true);
-    auto drive = DriveWith(std::move(disc));
+    const auto twoSessions = [] {
+        std::unique_ptr<TDisc> disc = MakeRecordedDisc(TDiscStatus::Appendable);
+        disc->AddTrack({2, 2, 12250, 12400, 13000, 0, TSectorKind::Audio});
+        const QByteArray silence(SectorSize, 0);
+        for (std::int32_t lba = 12250; lba < 13000; ++lba)
+            disc->Store(lba, reinterpret_cast<const std::uint8_t*>(silence.constData()));
+        disc->CloseSession({2, 1000 + 6750, 13000, TDisc::LaterLeadOut, 0x00}, true);
+        return disc;
+    };
+    auto drive = DriveWith(twoSessions());
 
     const auto toc = [&](std::uint8_t msf, std::uint8_t format, std::uint8_t track, std::uint8_t legacy = 0) {
         return Send(*drive, {0x43, msf, format, 0, 0, 0, track, 0x04, 0x00, legacy}, 1024);
@@ -167,6 +171,32 @@ TEST(EmulatedDriveReading, TableOfContentsOfATwoSessionDisc) {
     EXPECT_EQ((B{2, 0x10, 0, 0xA2, 0, 0, 0, 0, 2, 55, 25}), entry(8));
     EXPECT_EQ((B{2, 0x10, 0, 0x02, 0, 0, 0, 0, 2, 47, 25}), entry(9));
     EXPECT_EQ(0xB0, entry(10)[3]);
+
+    // A drive that sends it in another order: per session B0 (and C0) first, the tracks, A0-A2,
+    // then entries of ADR 5 (B1-B4, a skip interval at POINT 01); the same descriptors else.
+    auto reordered = DriveWith(twoSessions(), "reordered-toc");
+    const TReply other = Send(*reordered, {0x43, 2, 2, 0, 0, 0, 0, 0x04, 0, 0}, 1024);
+    ASSERT_EQ(4u + 11 * (11 + 5 + 5), other.Data.size());
+    std::vector<std::pair<int, int>> points; // session, POINT
+    std::vector<B> sameKinds, originals;
+    for (std::size_t at = 4; at < other.Data.size(); at += 11) {
+        const B e(other.Data.begin() + std::ptrdiff_t(at), other.Data.begin() + std::ptrdiff_t(at) + 11);
+        points.emplace_back(e[0], e[3]);
+        if (e[1] >> 4 == 1 || e[3] == 0xB0 || e[3] == 0xC0)
+            sameKinds.push_back(e);
+    }
+    const std::vector<std::pair<int, int>> order = {
+        {1, 0xB0}, {1, 0xC0}, {1, 0x01}, {1, 0xA0}, {1, 0xA1}, {1, 0xA2}, {1, 0xB1},
+        {1, 0xB2}, {1, 0xB3}, {1, 0xB4}, {1, 0x01}, {2, 0xB0}, {2, 0x02}, {2, 0xA0},
+        {2, 0xA1}, {2, 0xA2}, {2, 0xB1}, {2, 0xB2}, {2, 0xB3}, {2, 0xB4}, {2, 0x01}};
+    EXPECT_EQ(order, points);
+    for (int i = 0; i < 11; ++i)
+        originals.push_back(entry(i));
+    const auto sorted = [](std::vector<B> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(originals), sorted(sameKinds));
 
     const TReply atip = toc(0, 4, 0);
     EXPECT_EQ((B{97, 26, 66}), B(atip.Data.begin() + 8, atip.Data.begin() + 11));
