@@ -12,8 +12,19 @@
 #include <gtest/gtest.h>
 
 TBurnRig::TBurnRig(const QString& profile) {
+    Bind(profile + "/cdr80=" + FDir.filePath("disc.img"));
+    EXPECT_EQ(RecorderList.size(), 1u);
+    if (!RecorderList.empty())
+        FRecord = RecorderList.front().Drive;
+}
+
+TBurnRig::TBurnRig(const QStringList& profiles) {
+    Bind(profiles.join(';'));
+}
+
+void TBurnRig::Bind(const QString& drives) {
     QString error;
-    auto bus = TEmulatedBus::FromList(profile + "/cdr80=" + FDir.filePath("disc.img"), &error);
+    auto bus = TEmulatedBus::FromList(drives, &error);
     EXPECT_TRUE(bus) << error.toStdString();
     if (!bus)
         return;
@@ -22,9 +33,22 @@ TBurnRig::TBurnRig(const QString& profile) {
     std::vector<std::unique_ptr<TScsiBus>> buses;
     buses.push_back(std::move(bus));
     FUnit = std::make_unique<TMMCUnit>(std::move(buses));
-    EXPECT_EQ(RecorderList.size(), 1u);
-    if (!RecorderList.empty())
-        FRecord = RecorderList.front().Drive;
+}
+
+TEmulatedDrive& TBurnRig::Drive(int target) const {
+    return target == 0 ? *FDrive : *FBus->Drive(0, target);
+}
+
+void TBurnRig::InsertDisc(std::unique_ptr<TDisc> disc, int target) {
+    ASSERT_TRUE(disc);
+    Drive(target).InsertDisc(std::move(disc));
+}
+
+void TBurnRig::InsertPressedDisc(const QString& cuePath, int target) {
+    QString error;
+    auto disc = TDisc::Pressed(cuePath, &error);
+    ASSERT_TRUE(disc) << error.toStdString();
+    InsertDisc(std::move(disc), target);
 }
 
 TBurnRig::~TBurnRig() = default;
@@ -38,17 +62,14 @@ void TBurnRig::InsertPressedDisc() {
     ASSERT_TRUE(cue.open(QIODevice::WriteOnly));
     cue.write("FILE \"pressed.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
     cue.close();
-    QString error;
-    auto disc = TDisc::Pressed(cue.fileName(), &error);
-    ASSERT_TRUE(disc) << error.toStdString();
-    FDrive->InsertDisc(std::move(disc));
+    InsertPressedDisc(cue.fileName());
 }
 
 void TBurnRig::InsertBlankDisc(TMedium medium) {
     QString error;
     auto disc = TDisc::Recordable(medium, QString(), &error);
     ASSERT_TRUE(disc) << error.toStdString();
-    FDrive->InsertDisc(std::move(disc));
+    InsertDisc(std::move(disc));
 }
 
 int TBurnRig::OverlapViolations() const {

@@ -1,6 +1,7 @@
 #pragma once
-// A recorder for burn tests: one emulated drive of a named profile on an emulated bus,
-// bound as the program's SCSI bus, with its record in RecorderList.
+// Emulated drives for the disc engine's tests, on an emulated bus bound as the program's
+// SCSI bus: a recorder for burn tests, or drives of any profiles (readers among them),
+// listed in DriveList and RecorderList by the program's own bus scan.
 
 #include "engine/layout/WexcombeCETypes.h"
 #include "engine/scsi/DriveData.h"
@@ -8,6 +9,7 @@
 #include "platform/aspi/EmulatedBus.h"
 #include "platform/emudrive/EmulatedDrive.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
@@ -20,11 +22,18 @@ class TBurnRig {
 public:
     // A blank 80-minute CD-R in a drive of the profile.
     explicit TBurnRig(const QString& profile = "standard");
+    // Drives of the profiles on targets 0, 1, ... with empty trays.
+    explicit TBurnRig(const QStringList& profiles);
     ~TBurnRig();
 
-    TEmulatedDrive& Drive() const { return *FDrive; }
+    // The drive on a target (the recorder: target 0).
+    TEmulatedDrive& Drive(int target = 0) const;
     // The program's record of the recorder.
     const TDriveData& Record() const { return *FRecord; }
+    // Puts a disc in a drive's tray, closed.
+    void InsertDisc(std::unique_ptr<TDisc> disc, int target = 0);
+    // A pressed disc from a CUE sheet.
+    void InsertPressedDisc(const QString& cuePath, int target = 0);
     // Replaces the disc with a pressed audio disc of one track.
     void InsertPressedDisc();
     // Puts a fresh blank CD-R (80 minutes unless told) in the drive.
@@ -42,6 +51,9 @@ public:
     bool CancelHeldBurn(TStatusForm& Status, TScriptedDialogs& Dialogs);
 
 private:
+    // Binds a bus of the drives (a TARNWICK_EMULATED_DRIVES list) and scans it.
+    void Bind(const QString& drives);
+
     QTemporaryDir FDir;
     std::unique_ptr<TMMCUnit> FUnit;
     TEmulatedBus* FBus = nullptr;

@@ -59,9 +59,10 @@ TCueTrackLayout CueData(int frames) {
     return t;
 }
 
-TCueTrackLayout CueIso(const QByteArray& iso) {
+TCueTrackLayout CueIso(const QByteArray& iso, bool xa) {
     TCueTrackLayout t = CueData(int(iso.size() / 2048));
     t.UserData = iso;
+    t.Xa = xa;
     return t;
 }
 
@@ -92,7 +93,11 @@ TCueDisc MakeCueDisc(const QString& dir, const TCueDiscLayout& layout, const QSt
     for (std::size_t i = 0; i < layout.Tracks.size(); ++i) {
         const TCueTrackLayout& t = layout.Tracks[i];
         disc.Starts.push_back(lsn + t.Index0Frames);
-        cue << QString("  TRACK %1 %2\n").arg(i + 1, 2, 10, QChar('0')).arg(t.Data ? "MODE1/2352" : "AUDIO");
+        cue << QString("  TRACK %1 %2\n")
+                   .arg(i + 1, 2, 10, QChar('0'))
+                   .arg(!t.Data ? "AUDIO"
+                        : t.Xa  ? "MODE2/2352"
+                                : "MODE1/2352");
         if (!t.Title.isEmpty())
             cue << "    TITLE \"" << t.Title << "\"\n";
         if (!t.Performer.isEmpty())
@@ -107,9 +112,12 @@ TCueDisc MakeCueDisc(const QString& dir, const TCueDiscLayout& layout, const QSt
         for (int f = 0; f < t.Frames; ++f, ++lsn) {
             if (t.Data && !t.UserData.isEmpty()) {
                 QByteArray sector(FrameBytes, 0);
-                Ecma130::EncodeSector(
-                    reinterpret_cast<std::uint8_t*>(sector.data()), lsn, Ecma130::TSectorKind::Mode1,
-                    reinterpret_cast<const std::uint8_t*>(t.UserData.constData()) + qsizetype(f) * 2048);
+                const std::uint8_t subHeader[4] = {0, 0, 0x08, 0};
+                Ecma130::EncodeSector(reinterpret_cast<std::uint8_t*>(sector.data()), lsn,
+                                      t.Xa ? Ecma130::TSectorKind::Mode2Form1 : Ecma130::TSectorKind::Mode1,
+                                      reinterpret_cast<const std::uint8_t*>(t.UserData.constData()) +
+                                          qsizetype(f) * 2048,
+                                      subHeader);
                 disc.Bytes += sector;
             } else if (t.Data) {
                 disc.Bytes += QByteArray(FrameBytes, 0);
