@@ -1,6 +1,7 @@
 #include "mainwindow/Startup.h"
 
 #include "engine/burn/DriveSelector.h"
+#include "engine/cdtools/TOCSelector.h"
 #include "engine/status/Status.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/splasher.h"
@@ -19,6 +20,7 @@ void StartTarnwickBurn() {
     // places, as they are built.
     (new Tmaster)->show();
     StatusForm = new TStatusForm;
+    TOCSelectorForm = new TTOCSelectorForm;
     DriveSelectorForm = new TDriveSelectorForm;
 }
 

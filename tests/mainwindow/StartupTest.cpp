@@ -1,5 +1,6 @@
 #include "mainwindow/Startup.h"
 #include "engine/burn/DriveSelector.h"
+#include "engine/cdtools/TOCSelector.h"
 #include "engine/status/Status.h"
 #include "mainwindow/BUScreenCanvas.h"
 #include "mainwindow/PlaylistFile.h"
@@ -157,9 +158,11 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     // The windows that live until the end, after the main window.
     ASSERT_NE(StatusForm, nullptr);
     ASSERT_NE(DriveSelectorForm, nullptr);
+    ASSERT_NE(TOCSelectorForm, nullptr);
     EXPECT_EQ(StatusForm->objectName(), "StatusForm");
     EXPECT_FALSE(StatusForm->isVisible());
     EXPECT_FALSE(DriveSelectorForm->isVisible());
+    EXPECT_FALSE(TOCSelectorForm->isVisible());
     Trigger(master, "FileCloseTarnwickBurn1");
     EXPECT_FALSE(master->isVisible());
     EXPECT_TRUE(QFile::exists(app.File("globalhex.gex")));
@@ -168,6 +171,8 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     delete StatusForm;
     delete DriveSelectorForm;
     DriveSelectorForm = nullptr;
+    delete TOCSelectorForm;
+    TOCSelectorForm = nullptr;
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
