@@ -18,9 +18,18 @@ std::int32_t Get32(const std::uint8_t* at) {
     return std::int32_t(std::uint32_t(Get16(at)) << 16 | Get16(at + 2));
 }
 
-// The bytes of the answer that hold it: what its length field announces, at most size.
-std::size_t HeldBytes(const std::uint8_t* answer, std::size_t size) {
-    return std::min(TOCAnswerLength(answer, size), size);
+// The header of an answer: the bytes that hold it (what its length field announces, at
+// most size), its first and last number. None for an answer too short or with last below first.
+struct THeader {
+    std::size_t Held;
+    int First, Last;
+};
+
+std::optional<THeader> HeaderOf(const std::uint8_t* answer, std::size_t size) {
+    const std::size_t held = std::min(TOCAnswerLength(answer, size), size);
+    if (held < HeaderSize || answer[3] < answer[2])
+        return std::nullopt;
+    return THeader{held, answer[2], answer[3]};
 }
 
 } // namespace
@@ -43,12 +52,10 @@ QString DiscTypeText(std::uint8_t discType) {
 }
 
 std::optional<TTOCContents> ParseFullTOC(const std::uint8_t* answer, std::size_t size) {
-    const std::size_t held = HeldBytes(answer, size);
-    if (held < HeaderSize)
+    const std::optional<THeader> header = HeaderOf(answer, size);
+    if (!header)
         return std::nullopt;
-    const int first = answer[2], last = answer[3];
-    if (last < first)
-        return std::nullopt;
+    const auto [held, first, last] = *header;
 
     // Each session's A0, A1, A2 and tracks, as the descriptors within the answer give them.
     struct TSession {
@@ -95,12 +102,10 @@ std::optional<TTOCContents> ParseFullTOC(const std::uint8_t* answer, std::size_t
 
 std::optional<TTOCContents> ParseTOC(const std::uint8_t* answer, std::size_t size, std::uint8_t lastSession,
                                      std::uint8_t firstTrackOfLastSession, bool msf) {
-    const std::size_t held = HeldBytes(answer, size);
-    if (held < HeaderSize)
+    const std::optional<THeader> header = HeaderOf(answer, size);
+    if (!header)
         return std::nullopt;
-    const int first = answer[2], last = answer[3];
-    if (last < first)
-        return std::nullopt;
+    const auto [held, first, last] = *header;
     const std::size_t count = std::size_t(last - first + 1);
     // The tracks and the lead-out after them.
     if (HeaderSize + (count + 1) * TrackEntrySize > held)
