@@ -125,7 +125,7 @@ TEST(TOCGrabber, PressedDiscsReadAsCdInfoReadsTheirSheets) {
         TCueDiscLayout layout;
         layout.Tracks = {CueData(300), CueAudio(450), CueAudio(225, true, true)};
         layout.Tracks[0].Xa = xa;
-        layout.Tracks[1].Pregap = 150;
+        layout.Tracks[1].Index0Frames = 150;
         const TCueDisc disc = MakeCueDisc(dir.path(), layout);
         const std::vector<TListedTrack> expected = CdInfoTracks(disc.Cue);
         ASSERT_EQ(4u, expected.size());
