@@ -1,5 +1,6 @@
 #include "audio/chain/MMAudio.h"
 
+#include "audio/chain/MMVolume.h"
 #include "audio/wave/MMWaveIO.h"
 
 #include <QFileInfo>
@@ -43,6 +44,13 @@ QString TMMCustomAudioFile::FileName() const {
 void TMMCustomAudioFile::SetFileName(const QString& value) {
     if (value == FileName())
         return;
+    // While open (its output stays open, not running), the source opens its new file
+    // itself: the inner chain closes for the change and opens again for the new format.
+    const int size = BufferSize();
+    if (FOpened)
+        for (TMMDSPComponent* c : ChainMembers())
+            if (c != this && c->Opened())
+                c->Close();
     Clear();
     if (value.isEmpty())
         return;
@@ -68,6 +76,12 @@ void TMMCustomAudioFile::SetFileName(const QString& value) {
         FADPCMConverter->SetEnabled(FADPCMConverter->CanPlay());
     }
     ResetRange();
+    if (FOpened)
+        for (TMMDSPComponent* c : ChainMembers())
+            if (c != this) {
+                c->SetBufferSize(size);
+                c->Open();
+            }
     if (OnChange)
         OnChange(this);
 }
@@ -160,11 +174,10 @@ void TMMCustomAudioFile::SetFades(std::int64_t fadeIn, std::int64_t fadeOut, std
 }
 
 void TMMCustomAudioFile::Panned(std::int32_t volume, std::int32_t& left, std::int32_t& right) const {
-    left = right = volume;
-    if (FPanning > 0)
-        left = std::int32_t(std::int64_t(volume) * (32768 - FPanning) / 32768);
-    else
-        right = std::int32_t(std::int64_t(32768 + FPanning) * volume / 32768);
+    int l = 0, r = 0;
+    PanVolume(volume, FPanning, l, r);
+    left = l;
+    right = r;
 }
 
 void TMMCustomAudioFile::AddPoint(std::int64_t ms, std::int32_t volume) {

@@ -44,11 +44,24 @@ void TMMWaveDeviceComponent::Open() {
     TMMDeviceComponent::Open();
     try {
         FDevice = OpenDevice(format, SafeBufferSize(), UsedNumBuffers());
+        FDeviceFormat = format;
     } catch (const EWaveDeviceError& e) {
         TMMCustomSoundComponent::Close();
         throw EMMError(e.what());
     }
     FPaused = false;
+}
+
+void TMMWaveDeviceComponent::Start() {
+    if (Started())
+        return;
+    if (FDevice) {
+        const TWaveFormatEx* f = GetPWaveFormat();
+        if (!f || int(f->nSamplesPerSec) != FDeviceFormat.SampleRate ||
+            f->nChannels != FDeviceFormat.Channels || f->wBitsPerSample != FDeviceFormat.BitsPerSample)
+            Close();
+    }
+    TMMDeviceComponent::Start();
 }
 
 void TMMWaveDeviceComponent::Close() {

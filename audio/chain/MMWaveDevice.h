@@ -24,6 +24,9 @@ public:
 
     void Open() override;
     void Close() override;
+    // A device opened for another format than the chain's now (a new file in the source)
+    // is closed and opened again for it.
+    void Start() override;
     void Pause() override;
     void Restart() override;
 
@@ -44,6 +47,7 @@ protected:
 
 private:
     std::unique_ptr<TWaveDevice> FDevice;
+    TWaveDeviceFormat FDeviceFormat; // what the open device plays
     int FNumBuffers = 10;
     bool FPaused = false;
 };
