@@ -1,6 +1,8 @@
 #include "mainwindow/Unit1.h"
 
 #include "audio/AppPath.h"
+#include "audio/chain/MMWaveOut.h"
+#include "audio/controls/MMSlider.h"
 #include "audio/mpeg/MMMPEG.h"
 #include "engine/layout/VisualCueBurner.h"
 #include "engine/scsi/DriveScan.h"
@@ -116,6 +118,9 @@ Tmaster::Tmaster(QWidget* parent)
 }
 
 Tmaster::~Tmaster() {
+    // The chain's members go with the window: the output ends first, telling nobody.
+    MMWaveOutx1->OnStart = MMWaveOutx1->OnStop = nullptr;
+    MMWaveOutx1->Close();
     if (master == this)
         master = nullptr;
 }
@@ -238,6 +243,8 @@ void Tmaster::BuildWindow() {
     column->addWidget(Gauge1);
     column->addWidget(Gauge2);
 
+    BuildPlayer(column);
+
     ListBox2 = new QListWidget(central);
     ListBox2->setObjectName("ListBox2");
     ListBox2->hide();
@@ -341,6 +348,7 @@ void Tmaster::RegisterSettings() {
     GlobalHex.Register(
         "propscannedbytes.Text", [this] { return QString::number(ScannedBytes); },
         IntegerRow(ScannedBytes, 0, 100000));
+    RegisterPlayerSettings();
 }
 
 void Tmaster::FormCreate() {
@@ -373,9 +381,11 @@ void Tmaster::FormCreate() {
     step([this] {
         FFirstRunPending = true;
         LoadSharedFolderMenu();
+        FArmedCue = 1;
         FPlayingIndex = 0;
         SelectDisc(false);
     });
+    step([this] { FTrackInfo.Clear(); });
     step([this, &warn] {
         const QString path = FProgramFolder + ItemFile;
         if (!QFile::exists(path))
@@ -403,7 +413,11 @@ void Tmaster::FormCreate() {
             if (QScreen* screen = QGuiApplication::primaryScreen())
                 move(screen->geometry().center() - rect().center());
     });
-    step([this] { SaveDriveList(); });
+    step([this] {
+        SaveDriveList();
+        FStoredVolume = 0;
+    });
+    step([this] { MMSliderx1->SetValue(0); });
     step([this] {
         // The file-system builder, the device information and the CD explorer come with
         // their windows; until then their entries only say that no drive exists.
@@ -459,11 +473,6 @@ void Tmaster::NameThemeTrack() {
     FFirstRunPending = false;
 }
 
-void Tmaster::PlaySelectedTrack() {
-    // Playback joins here with the player; the first-run mark is set by the play.
-    playlistx[4] = "Done";
-}
-
 void Tmaster::AddListedFiles() {
     QStringList paths;
     for (int i = 0; i < ListBox2->count(); ++i)
@@ -477,6 +486,7 @@ void Tmaster::AddFiles(const QStringList& paths) {
     } catch (...) {
         ShowMessage(AddFailedText);
     }
+    KnobSelects();
 }
 
 void Tmaster::AppendFiles(const QStringList& paths, const std::function<void(int)>& before) {
@@ -577,6 +587,7 @@ void Tmaster::DeleteSelected() {
     if (FPlaying) {
         FAddMode = false;
         FPlaying = false;
+        MMWaveOutx1->Stop();
     }
     FPlaylist.Remove(mainlist->SelectedRows());
     RelocatePlaying();
@@ -602,6 +613,8 @@ void Tmaster::FileDeleteAllFiles1Click() {
 void Tmaster::ClearPlaylist(bool refreshGauges) {
     FPlaying = false;
     FAddMode = true;
+    MMWaveOutx1->Stop();
+    Timer3->stop();
     FPlaylist.Clear();
     ShowPlaylist();
     Timer8->stop();
@@ -770,7 +783,10 @@ void Tmaster::FileCloseTarnwickBurn1Click() {
 }
 
 void Tmaster::closeEvent(QCloseEvent* event) {
-    FPlaying = false;
+    if (FPlaying) {
+        FPlaying = false;
+        MMWaveOutx1->Stop();
+    }
     playlistx[4] = "done";
     if (FPlaylist.Count() == 1)
         FPlaylist.Item(0).ImageIndex = imgIdle;
@@ -823,12 +839,9 @@ void Tmaster::CloseSweep() {
 void Tmaster::StopPlayback() {
     if (!FPlaying)
         return;
-    // The output stops here when the player joins.
     FPlaying = false;
-    for (int row = 0; row < FPlaylist.Count(); ++row) {
-        FPlaylist.Item(row).ImageIndex = imgIdle;
-        mainlist->ShowItem(row, FPlaylist.Item(row));
-    }
+    MMWaveOutx1->Stop();
+    ShowAllIdle();
 }
 
 void Tmaster::FlatButton4Click() {

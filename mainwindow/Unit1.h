@@ -6,6 +6,7 @@
 // CD layout panel.
 
 #include "audio/tools/MasterLink.h"
+#include "audio/mpeg/AudioInfo.h"
 #include "mainwindow/BUScreenCanvas.h"
 #include "mainwindow/Playlist.h"
 #include "mainwindow/PlaylistView.h"
@@ -13,8 +14,10 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 
 class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -23,7 +26,15 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class TKnob;
+class TLEDDisplay;
+class TMMAudioFile;
+class TMMConnector;
 class TMMMPEGFile;
+class TMMSlider;
+class TMMVolume;
+class TMMWaveOut;
+class TScrollingText;
 class TFadingLabel;
 class TFileChooser;
 class TMRUList;
@@ -88,6 +99,7 @@ public:
     bool FPlaying = false;
     int FPlayingIndex = 0;
     std::int64_t FPlayingKey = -1;
+    QString FPlayingPath;
     bool FAddMode = false;
     bool FFirstRunPending = false;
     bool FLoadCuePending = false;
@@ -199,16 +211,107 @@ public:
     void DigitalOptionsMP3ENV1Click();
     // The transfer window copies or moves the playlist's files into one folder.
     void DigitalOptionsXTransferFiles1Click();
+    // The player: the chain source > volume > output > connector (the equalizer goes in
+    // between the source and the volume), its buttons, position slider, time displays,
+    // knob and cue points; the "MP3 TrackINF" menu of the track it moves to.
+    TMMAudioFile* MMAudioFileX1;
+    TMMVolume* MMVolumex1;
+    TMMWaveOut* MMWaveOutx1;
+    TMMConnector* MMConnector1; // feeds the meters and the spectrum
+    TAudioInfo FTrackInfo;
+    QPushButton *DFWImageButton11, *DFWImageButton14, *DFWImageButton16, *DFWImageButton13, *DFWImageButton12;
+    QPushButton *ImgBtn1, *ImgBtn3; // the knob turns the volume, the panning
+    TKnob* Knob1;
+    TMMSlider* MMSliderx1;
+    TLEDDisplay* tarnwickx;
+    TScrollingText* ALScrollingText1;
+    QLabel *Label7, *Label8; // bit rate and sample rate of the track started
+    QMenu* MP3TrackINF1;
+    // MP3TrackINFTitle1, MP3TrackINFTrackVersion2, ... MP3TrackINFFrameLen1, in menu order.
+    QAction* TrackINF[15];
+    QAction* ViewDigitalMP3TimeMeters1 = nullptr;
+    QWidget* ToolWindow973;     // "StudioT-Interface": the cue points
+    TLEDDisplay* CueDisplay[3]; // tarnwick1 to tarnwick3
+    QPushButton* CueStore[3];   // ImageButton6, ImageButton11, ImageButton10
+    QPushButton* CueRecall[3];  // ImageButton7, ImageButton9, ImageButton12
+    QTimer *Timer1, *Timer2, *Timer3, *Timer4, *Timer6, *timerup, *timerup2;
+    // Knob modes.
+    static const QString KnobSelected, KnobVolume, KnobPanning;
+    QString FKnobMode;
+    int FStoredVolume = 0;
+    int FStoredPanning = 0;
+    bool FPaused = false;
+    bool FSliderDragging = false;
+    std::int64_t FCue[3] = {};
+    int FArmedCue = 0; // 1 to 3, 0 for none
+
+    void DFWImageButton11Click(); // play
+    void DFWImageButton14Click(); // stop
+    void DFWImageButton16Click(); // pause and resume
+    void DFWImageButton13Click(); // 2 s forward
+    void DFWImageButton12Click(); // back in steps
+    void DFWImageButton12MouseDown();
+    void DFWImageButton12MouseUp();
+    void DFWImageButton13MouseDown();
+    void DFWImageButton13MouseUp();
+    void timerupTimer();
+    void timerup2Timer();
+    void mainlistDblClick();
+    void mainlistClick();
+    void Knob1DblClick();
+    void Knob1Turn();
+    void Knob1Enter();
+    void ImgBtn1Click();
+    void ImgBtn3Click();
+    void MMSliderX1Track();
+    void MMSliderX1TrackEnd();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    void Timer4Timer();
+    void Timer6Timer();
+    void MMWaveOutX1Start();
+    void MMWaveOutX1Stop();
+    void CueMouseDown(int slot);   // tarnwick1MouseDown to tarnwick3MouseDown
+    void CueStoreClick(int slot);  // ImageButton6Click, ImageButton11Click, ImageButton10Click
+    void CueRecallClick(int slot); // ImageButton7Click, ImageButton9Click, ImageButton12Click
+    void ViewDigitalMP3TimeMeters1Click();
+    void FormShow();
+
+    // The visualisation connector off while a menu or window is open, on again after.
+    void ConnectorOff();
+    void ConnectorOn();
+    // Runs fn with the connector off; it is on again however fn ends.
+    void WithConnectorOff(const std::function<void()>& fn);
 
     // The title every item of the theme track gets.
     static const QString ThemeTitle;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildWindow();
+    void BuildPlayer(QBoxLayout* column);
+    void RegisterPlayerSettings();
+    // Every item shows idle.
+    void ShowAllIdle();
+    void SetImage(int row, int image);
+    // The steps of a play from FPlayingIndex: path, key, source, image 0 (step 3), then
+    // the slider, the scrolling text, the start and FPlaying (step 5).
+    void LoadPlayingItem();
+    void StartPlayingItem();
+    // The knob selects items: scale maximum item count - 1, value the current position.
+    void KnobSelects();
+    // The selected item the player starts: the current one, else the first selected; -1.
+    int SelectedRow() const;
+    void FillTrackInfo();
+    void ResetTrackInfo();
+    // The position of the source, or moved (clamped by the source).
+    std::int64_t Position() const;
+    void Seek(std::int64_t ms);
     void RegisterSettings();
     void ShowPlaylist();
     void ShowTotals();    // Label3 and Label4

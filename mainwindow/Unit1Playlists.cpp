@@ -252,6 +252,7 @@ void Tmaster::dirxEnd() {
 
 void Tmaster::ImportDone() {
     RefreshTotals();
+    KnobSelects();
 }
 
 void Tmaster::LoadSharedFolderMenu() {

@@ -35,24 +35,30 @@ void Tmaster::EditID31Click() {
     // The player stops at the end of the track while the editor is open.
     FID3EditorOpen = true;
     // A window of its own that goes with the main window.
-    auto* editor = new Tid3x(this, this);
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->show();
+    WithConnectorOff([this] {
+        auto* editor = new Tid3x(this, this);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->show();
+    });
 }
 
 void Tmaster::ScanDecodeFile1Click() {
     if (mainlist->SelectedRows().empty())
         return;
-    TMP3S scan(this, this);
-    ShowModal(&scan);
+    WithConnectorOff([this] {
+        TMP3S scan(this, this);
+        ShowModal(&scan);
+    });
 }
 
 void Tmaster::DigitalOptionsMP3ENV1Click() {
     if (mainlist->SelectedRows().empty())
         return;
-    auto* scan = new TMP3S(this, this);
-    scan->setAttribute(Qt::WA_DeleteOnClose);
-    scan->show();
+    WithConnectorOff([this] {
+        auto* scan = new TMP3S(this, this);
+        scan->setAttribute(Qt::WA_DeleteOnClose);
+        scan->show();
+    });
 }
 
 void Tmaster::DigitalOptionsXTransferFiles1Click() {

@@ -2,6 +2,7 @@
 // against the disc budgets, every item sized from its frames and added to the hidden CD
 // layout, the burn dialog answered, and the written disc read back.
 
+#include "audio/chain/MMWaveOut.h"
 #include "engine/burn/DriveSelector.h"
 #include "engine/layout/VisualCueBurner.h"
 #include "engine/scsi/DriveScan.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/Startup.h"
 #include "mainwindow/StepProgress.h"
 #include "mainwindow/Unit1.h"
+#include "platform/mmsystem/WaveDevice.h"
 #include "platform/runtime/Modal.h"
 #include "platform/runtime/SessionEnd.h"
 #include "support/BurnRig.h"
@@ -325,6 +327,32 @@ TEST_F(BurnRequest, AnItemThatCannotBeSizedEndsTheRequest) {
     Master().DeleteSelected();
     EXPECT_TRUE(PressBurnAndCancel());
     EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST_F(BurnRequest, PlaybackStopsBeforeTheItemsAreSized) {
+    SetWaveBackend(TWaveBackend::Null);
+    Add({Mp3Fixtures()[0].Path, Mp3Fixtures()[1].Path});
+    // The first item plays, its output standing still on the frozen clock.
+    Sleeper.Freeze(true);
+    Master().mainlist->SelectRow(0);
+    Master().mainlist->topLevelItem(0)->setSelected(true);
+    Click(&Master(), "DFWImageButton11");
+    ASSERT_TRUE(WaitUntil([&] { return Sleeper.SleptFrozen(); }));
+    ASSERT_TRUE(Master().FPlaying && Master().MMWaveOutx1->Started());
+    bool playing = true, started = true;
+    auto sizing = Master().SetupProg->OnProcessItem;
+    Master().SetupProg->OnProcessItem = [&, sizing] {
+        playing = Master().FPlaying;
+        started = Master().MMWaveOutx1->Started();
+        Sleeper.Freeze(false);
+        sizing();
+    };
+    EXPECT_TRUE(PressBurnAndCancel());
+    EXPECT_FALSE(playing);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(Master().FPlaylist.Item(0).ImageIndex, imgIdle);
+    EXPECT_EQ(Rows().size(), 2u);
+    SetWaveBackend(TWaveBackend::Auto);
 }
 
 TEST_F(BurnRequest, DriveWindowsWaitForTheirWindowsWhileADriveExists) {

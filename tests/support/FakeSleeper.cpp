@@ -1,14 +1,28 @@
 #include "support/FakeSleeper.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
-int Slot(unsigned ms) { return ms == 10 ? 0 : ms == 100 ? 1 : ms == 250 ? 2 : 3; }
+int Slot(unsigned ms) {
+    return ms == 10 ? 0 : ms == 100 ? 1 : ms == 250 ? 2 : 3;
+}
 } // namespace
 
-TFakeSleeper::TFakeSleeper() : FPrevious(&Sleeper()) { SetSleeper(this); }
+TFakeSleeper::TFakeSleeper() : FPrevious(&Sleeper()) {
+    SetSleeper(this);
+}
 
-TFakeSleeper::~TFakeSleeper() { SetSleeper(FPrevious); }
+TFakeSleeper::~TFakeSleeper() {
+    SetSleeper(FPrevious);
+}
 
 void TFakeSleeper::Sleep(unsigned milliseconds) {
+    if (FFrozen) {
+        FSleptFrozen = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
     FNow += milliseconds;
     ++FSleeps;
     FSlept += milliseconds;

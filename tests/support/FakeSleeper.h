@@ -22,9 +22,18 @@ public:
     void Reset();
     // Called on every sleep (from the sleeping thread), e.g. to change a device's state.
     std::function<void(unsigned)> OnSleep;
+    // While frozen, time stands still: a sleep takes a real millisecond and moves nothing,
+    // so a worker that waits for time keeps waiting, yet still sees its other conditions
+    // (a stop). SleptFrozen tells that a sleep came since the clock froze.
+    void Freeze(bool frozen) {
+        FSleptFrozen = false;
+        FFrozen = frozen;
+    }
+    bool SleptFrozen() const { return FSleptFrozen; }
 
 private:
     std::atomic<std::uint64_t> FNow{1000000}, FSleeps{0}, FSlept{0};
+    std::atomic<bool> FFrozen{false}, FSleptFrozen{false};
     mutable std::mutex FMutex;
     std::uint64_t FCounts[4] = {}; // 10, 100, 250, other
     TSleeper* FPrevious;

@@ -1,5 +1,6 @@
 #include "support/Tone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,4 +23,38 @@ int PeakSample(const std::int16_t* samples, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         peak = std::max(peak, std::abs(int(samples[i])));
     return peak;
+}
+
+std::vector<double> Channel(const QByteArray& samples, int channel) {
+    std::vector<double> out(std::size_t(samples.size() / 4));
+    const auto* p = reinterpret_cast<const std::int16_t*>(samples.constData());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = p[2 * i + std::size_t(channel)];
+    return out;
+}
+
+TMatch BestMatch(const std::vector<double>& signal, const std::vector<double>& pattern) {
+    double patternEnergy = 0;
+    for (double v : pattern)
+        patternEnergy += v * v;
+    TMatch best;
+    for (std::size_t lag = 0; lag + pattern.size() <= signal.size(); ++lag) {
+        double dot = 0, energy = 0;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            dot += signal[lag + i] * pattern[i];
+            energy += signal[lag + i] * signal[lag + i];
+        }
+        const double correlation = energy > 0 ? dot / std::sqrt(energy * patternEnergy) : 0;
+        if (correlation > best.Correlation)
+            best = {correlation, lag};
+    }
+    return best;
+}
+
+double RmsDb(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values)
+        sum += v * v;
+    const double rms = values.empty() ? 0 : std::sqrt(sum / double(values.size())) / 32768.0;
+    return rms > 1e-10 ? 20.0 * std::log10(rms) : -200.0;
 }

@@ -3,43 +3,13 @@
 #include "audio/chain/MMWaveOut.h"
 #include "support/Gui.h"
 #include "support/PulseServer.h"
+#include "support/Tone.h"
 #include "support/Tools.h"
 
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
-
-namespace {
-
-// The left channel of 16-bit stereo samples.
-std::vector<double> Left(const QByteArray& samples) {
-    std::vector<double> out(samples.size() / 4);
-    const auto* p = reinterpret_cast<const std::int16_t*>(samples.constData());
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = p[2 * i];
-    return out;
-}
-
-// The highest normalised correlation of the pattern with any stretch of the signal.
-double BestCorrelation(const std::vector<double>& signal, const std::vector<double>& pattern) {
-    double patternEnergy = 0;
-    for (double v : pattern)
-        patternEnergy += v * v;
-    double best = 0;
-    for (std::size_t lag = 0; lag + pattern.size() <= signal.size(); ++lag) {
-        double dot = 0, energy = 0;
-        for (std::size_t i = 0; i < pattern.size(); ++i) {
-            dot += signal[lag + i] * pattern[i];
-            energy += signal[lag + i] * signal[lag + i];
-        }
-        if (energy > 0)
-            best = std::max(best, dot / std::sqrt(energy * patternEnergy));
-    }
-    return best;
-}
-
-} // namespace
 
 TEST(SoundServer, ASweepPlayedIsHeardOnTheSinksMonitor) {
     if (!HaveTool("pulseaudio"))
@@ -97,7 +67,7 @@ TEST(SoundServer, ASweepPlayedIsHeardOnTheSinksMonitor) {
     capture.Close();
     EXPECT_EQ(log, (QStringList{"played", "captured"}));
 
-    const std::vector<double> played = Left(SoxRawSamples(sweep));
+    const std::vector<double> played = Channel(SoxRawSamples(sweep));
     const std::vector<double> pattern(played.begin() + 22050, played.begin() + 22050 + 2048);
-    EXPECT_GT(BestCorrelation(Left(heard.Data()), pattern), 0.95);
+    EXPECT_GT(BestCorrelation(Channel(heard.Data()), pattern), 0.95);
 }
