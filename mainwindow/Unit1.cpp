@@ -92,14 +92,16 @@ QAction* AddAction(QMenu* menu, const QString& name, const QString& text, const 
     return action;
 }
 
-QPushButton* AddButton(QLayout* layout, const QString& name, const QString& text, const QString& hint = {}) {
+} // namespace
+
+QPushButton* Tmaster::AddButton(QLayout* layout, const QString& name, const QString& text,
+                                const QString& hint) {
     auto* button = new QPushButton(text);
     button->setObjectName(name);
     button->setToolTip(hint);
     layout->addWidget(button);
     return button;
 }
-} // namespace
 
 Tmaster::Tmaster(QWidget* parent)
     : QMainWindow(parent), GlobalHex(ProgramFolder() + SettingsFile, "GlobalHex"), playlistx(BagSize) {

@@ -5,8 +5,8 @@
 // request, which sizes every item and burns the playlist as an audio CD through a hidden
 // CD layout panel.
 
-#include "audio/tools/MasterLink.h"
 #include "audio/mpeg/AudioInfo.h"
+#include "audio/tools/MasterLink.h"
 #include "mainwindow/BUScreenCanvas.h"
 #include "mainwindow/Playlist.h"
 #include "mainwindow/PlaylistView.h"
@@ -18,6 +18,7 @@
 
 class QAction;
 class QBoxLayout;
+class QLayout;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -295,6 +296,8 @@ protected:
 private:
     void BuildWindow();
     void BuildPlayer(QBoxLayout* column);
+    static QPushButton* AddButton(QLayout* layout, const QString& name, const QString& text,
+                                  const QString& hint = {});
     void RegisterPlayerSettings();
     // Every item shows idle.
     void ShowAllIdle();

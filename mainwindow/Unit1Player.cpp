@@ -38,14 +38,6 @@ QTimer* MakeTimer(QObject* owner, const QString& name, int interval) {
     return timer;
 }
 
-QPushButton* PlayerButton(QLayout* layout, const QString& name, const QString& text,
-                          const QString& hint = {}) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    layout->addWidget(button);
-    return button;
-}
 } // namespace
 
 void Tmaster::BuildPlayer(QBoxLayout* column) {
@@ -67,16 +59,16 @@ void Tmaster::BuildPlayer(QBoxLayout* column) {
     MMWaveOutx1->OnStop = [this](QObject*) { MMWaveOutX1Stop(); };
 
     auto* row = new QHBoxLayout;
-    DFWImageButton12 = PlayerButton(row, "DFWImageButton12", "<<");
-    DFWImageButton11 = PlayerButton(row, "DFWImageButton11", "Play");
-    DFWImageButton16 = PlayerButton(row, "DFWImageButton16", "Pause");
-    DFWImageButton14 = PlayerButton(row, "DFWImageButton14", "Stop");
-    DFWImageButton13 = PlayerButton(row, "DFWImageButton13", ">>");
+    DFWImageButton12 = AddButton(row, "DFWImageButton12", "<<");
+    DFWImageButton11 = AddButton(row, "DFWImageButton11", "Play");
+    DFWImageButton16 = AddButton(row, "DFWImageButton16", "Pause");
+    DFWImageButton14 = AddButton(row, "DFWImageButton14", "Stop");
+    DFWImageButton13 = AddButton(row, "DFWImageButton13", ">>");
     tarnwickx = new TLEDDisplay(12, ZeroTime);
     tarnwickx->setObjectName("tarnwickx");
     row->addWidget(tarnwickx);
-    ImgBtn1 = PlayerButton(row, "ImgBtn1", "Vol", "IDE Volume");
-    ImgBtn3 = PlayerButton(row, "ImgBtn3", "Pan", "Panning");
+    ImgBtn1 = AddButton(row, "ImgBtn1", "Vol", "IDE Volume");
+    ImgBtn3 = AddButton(row, "ImgBtn3", "Pan", "Panning");
     Knob1 = new TKnob;
     Knob1->setObjectName("Knob1");
     Knob1->setFixedSize(48, 48);
@@ -205,15 +197,19 @@ void Tmaster::RegisterPlayerSettings() {
             return true;
         };
     };
-    TMMAudioFile* source = MMAudioFileX1;
     TMMVolume* volume = MMVolumex1;
     TMMWaveOut* out = MMWaveOutx1;
-    GlobalHex.Register(
-        "MMAudioFileX1.Volume", [source] { return QString::number(source->Volume()); },
-        integer([source](int v) { source->SetVolume(v); }, 0, 32768));
-    GlobalHex.Register(
-        "MMAudioFileX1.Panning", [source] { return QString::number(source->Panning()); },
-        integer([source](int v) { source->SetPanning(v); }, -32768, 32768));
+    // The source and the volume stage both have a volume and a panning.
+    auto levels = [this, integer](const QString& name, auto* c) {
+        GlobalHex.Register(
+            name + ".Volume", [c] { return QString::number(c->Volume()); },
+            integer([c](int v) { c->SetVolume(v); }, 0, 32768));
+        GlobalHex.Register(
+            name + ".Panning", [c] { return QString::number(c->Panning()); },
+            integer([c](int v) { c->SetPanning(v); }, -32768, 32768));
+    };
+    levels("MMAudioFileX1", MMAudioFileX1);
+    levels("MMVolumex1", volume);
     GlobalHex.Register(
         "MMVolumex1.Enabled", [volume, boolText] { return boolText(volume->Enabled()); },
         [volume](const QString& text) {
@@ -222,12 +218,6 @@ void Tmaster::RegisterPlayerSettings() {
             volume->SetEnabled(text == "True");
             return true;
         });
-    GlobalHex.Register(
-        "MMVolumex1.Volume", [volume] { return QString::number(volume->Volume()); },
-        integer([volume](int v) { volume->SetVolume(v); }, 0, 32768));
-    GlobalHex.Register(
-        "MMVolumex1.Panning", [volume] { return QString::number(volume->Panning()); },
-        integer([volume](int v) { volume->SetPanning(v); }, -32768, 32768));
     GlobalHex.Register(
         "MMWaveOutx1.BufferSize", [out] { return QString::number(out->BufferSize()); },
         integer([out](int v) { out->SetBufferSize(v); }, 4, 1 << 20));
