@@ -21,3 +21,9 @@ public:
     EFCreateError(const QString& path, const QString& reason)
         : EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)) {}
 };
+
+// A read that found fewer bytes than it needed.
+class EReadError : public EStreamError {
+public:
+    EReadError() : EStreamError(QStringLiteral("Stream read error")) {}
+};
