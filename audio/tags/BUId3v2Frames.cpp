@@ -29,11 +29,17 @@ int TextInteger(QString text) {
     return ok ? value : 0;
 }
 
+// A code's text: a terminator the tag left after it is no part of the code.
+QString CodeText(const QString& text) {
+    return text.section(QChar(0), 0, 0);
+}
+
 void AppendSplit(QStringList& list, const QString& text) {
     list += text.split(QLatin1Char('/'));
 }
 
-void AppendLanguages(QStringList& list, QString text) {
+void AppendLanguages(QStringList& list, const QString& value) {
+    QString text = CodeText(value);
     while (text.size() > 3) {
         list.append(LanguageName(text.left(3)));
         text.remove(0, 3);
@@ -56,7 +62,7 @@ const TTextTarget TextTargets[] = {
     {"TDLY", [](TBUId3Text& t, const QString& v) { t.PlaylistDelay = TextInteger(v); }},
     {"TENC", [](TBUId3Text& t, const QString& v) { t.EncodedBy = v; }},
     {"TEXT", [](TBUId3Text& t, const QString& v) { AppendSplit(t.Lyricists, v); }},
-    {"TFLT", [](TBUId3Text& t, const QString& v) { t.FileType = FileTypeOf(v); }},
+    {"TFLT", [](TBUId3Text& t, const QString& v) { t.FileType = FileTypeOf(CodeText(v)); }},
     {"TIME", [](TBUId3Text& t, const QString& v) { t.Time = v; }},
     {"TIT1", [](TBUId3Text& t, const QString& v) { t.ContentGroup = v; }},
     {"TIT2", [](TBUId3Text& t, const QString& v) { t.ContentDescription = v; }},
@@ -64,7 +70,7 @@ const TTextTarget TextTargets[] = {
     {"TKEY", [](TBUId3Text& t, const QString& v) { t.InitialKey = v; }},
     {"TLAN", [](TBUId3Text& t, const QString& v) { AppendLanguages(t.Languages, v); }},
     {"TLEN", [](TBUId3Text& t, const QString& v) { t.Length = v; }},
-    {"TMED", [](TBUId3Text& t, const QString& v) { t.MediaType = MediaTypeOf(v); }},
+    {"TMED", [](TBUId3Text& t, const QString& v) { t.MediaType = MediaTypeOf(CodeText(v)); }},
     {"TOAL", [](TBUId3Text& t, const QString& v) { t.OriginalTitle = v; }},
     {"TOFN", [](TBUId3Text& t, const QString& v) { t.OriginalFileName = v; }},
     {"TOLY", [](TBUId3Text& t, const QString& v) { AppendSplit(t.OriginalLyricists, v); }},

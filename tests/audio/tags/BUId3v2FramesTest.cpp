@@ -136,7 +136,7 @@ TEST_F(Id3v2Test, EachFrameKindReadsItsLayout) {
              EXPECT_EQ(p.MimeType, "image/jpeg");
              EXPECT_EQ(t.Images().Infos.CoverFront(), "front");
          }},
-        {"TMED and TFLT", Id3Text("TMED", "CD/DD") + Id3Text("TFLT", "MPG/3"),
+        {"TMED and TFLT", Id3Text("TMED", Raw("CD/DD\x00")) + Id3Text("TFLT", "MPG/3"),
          [](TBUId3v2& t) {
              EXPECT_EQ(t.Texts().MediaType, mtCD_DDD);
              EXPECT_EQ(t.Texts().FileType, ftMPG3);
@@ -396,9 +396,10 @@ TEST_F(Id3v2Test, RichID3v23TagReadsAsMutagenAndExiftoolReadIt) {
     EXPECT_EQ(t.BPM, text("TBPM").chopped(1).toInt());
     EXPECT_EQ(t.PlaylistDelay, text("TDLY").chopped(1).toInt());
     EXPECT_EQ(t.Size, text("TSIZ").chopped(1).toInt());
-    EXPECT_EQ(t.FileType, ftUNKNOW); // "MPG/3" and its terminator
-    EXPECT_EQ(t.MediaType, mtUNKONW);
-    EXPECT_EQ(t.Languages, (QStringList{"English", "French", ""}));
+    // A code's terminator is no part of the code.
+    EXPECT_EQ(t.FileType, ftMPG3);
+    EXPECT_EQ(t.MediaType, mtCD_DDD);
+    EXPECT_EQ(t.Languages, (QStringList{"English", "French"}));
 
     QStringList texts, urls;
     for (const QJsonValue& p : m["TXXX"].toArray())
