@@ -1,6 +1,12 @@
 #include "designer/TemplatePreview.h"
 
+#include "designer/Geometry.h"
+#include "designer/LabelDocument.h"
+#include "designer/LabelObject.h"
+#include "designer/LabelShape.h"
 #include "designer/PictureCodec.h"
+
+#include <QPainter>
 
 #include <stdexcept>
 
@@ -39,4 +45,17 @@ QByteArray AppendTemplatePreview(const QByteArray& templateBytes, const QImage& 
             return file;
     }
     throw std::runtime_error("The template preview cannot be stored.");
+}
+
+QImage DrawTemplatePreview(const TLabelDocument& document) {
+    QImage sheet(std::max(1, TenthsToPixels(document.FSheetWidth, 1)),
+                 std::max(1, TenthsToPixels(document.FSheetHeight, 1)), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(90, 90, 110));
+    painter.setBrush(QColor(200, 200, 215));
+    for (const TfrmEdit* object : document.FObjects)
+        painter.drawPath(ShapePath(BuildShape(object->Shapes(), {1, 1, object->FSheetX, object->FSheetY})));
+    return sheet;
 }

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QImage>
 
+class TLabelDocument;
+
 // The preview bytes of the template file's bytes; empty when it holds no "#I".
 QByteArray ExtractTemplatePreview(const QByteArray& file);
 
@@ -14,3 +16,7 @@ QByteArray ExtractTemplatePreview(const QByteArray& file);
 // lower qualities until the extractor gives back exactly those bytes. Throws
 // std::runtime_error when no quality does.
 QByteArray AppendTemplatePreview(const QByteArray& templateBytes, const QImage& picture);
+
+// The sheet of a loaded template as its preview shows it: white paper, each object's
+// shape filled in grey and outlined, at one pixel per millimetre.
+QImage DrawTemplatePreview(const TLabelDocument& document);

@@ -2,9 +2,14 @@
 // block extracting to a JPEG an outside decoder reads.
 
 #include "designer/TemplatePreview.h"
+#include "designer/DesignerSettings.h"
+#include "designer/LabelDocument.h"
+#include "designer/LabelObject.h"
 #include "designer/PictureCodec.h"
+#include "designer/ScreenMetrics.h"
 #include "support/Tools.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,4 +67,43 @@ TEST(TemplatePreview, WriterReencodesUntilTheBytesComeBackWhole) {
     SetJpegEncoder([](const QImage&, int) { return QByteArray("a#~b"); });
     EXPECT_THROW(AppendTemplatePreview("", QImage(2, 2, QImage::Format_RGB32)), std::runtime_error);
     SetJpegEncoder({});
+}
+
+TEST(TemplatePreview, ShippedTemplatesLoadWithTheirPreviews) {
+    ASSERT_TRUE(HaveTool("djpeg"));
+    const QString bin = qEnvironmentVariable("TARNWICK_TEST_BIN");
+    TScreenMetricsOverride screen{TScreenMetrics{}};
+    TDesignerSettings settings;
+    settings.LoadDesignerSettings(bin + "/");
+    EXPECT_EQ(settings.FTemplatesFolder, "Templates");
+    const struct {
+        QString Name;
+        int Objects;
+        QStringList Types;
+    } shipped[] = {{"DuvazIzir Pro CD", 2, {"CD"}},
+                   {"DuvazIzir Full Coverage", 2, {"CD"}},
+                   {"DuvazIzir Jewel Case", 2, {"Front", "Back"}}};
+    QTemporaryDir dir;
+    for (const auto& t : shipped) {
+        const QString path = settings.PathOf(settings.FTemplatesFolder) + "/" + t.Name + ".cdt";
+        TLabelDocument document;
+        ASSERT_NO_THROW(document.LoadTemplate(path)) << path.toStdString();
+        EXPECT_EQ(int(document.FObjects.size()), t.Objects);
+        EXPECT_EQ(document.FTypeNames, t.Types);
+        EXPECT_TRUE(document.FPortrait);
+        EXPECT_EQ(QSize(document.FSheetWidth, document.FSheetHeight), QSize(2100, 2970));
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const TToolResult run = RunTool(
+            "djpeg", {"-pnm", WriteAll(dir.filePath("p.jpg"), ExtractTemplatePreview(file.readAll()))});
+        ASSERT_EQ(run.ExitCode, 0) << t.Name.toStdString() << run.Err.toStdString();
+        const QImage preview = QImage::fromData(run.Out, "PPM");
+        EXPECT_EQ(preview.size(), QSize(210, 297));
+        // Paper is white; the first object's middle (its shape, or a CD's hole) is not paper.
+        EXPECT_GT(preview.pixelColor(2, 2).lightness(), 240);
+        const TfrmEdit* first = document.FObjects[0];
+        const QPoint ring = QPoint(first->FSheetX + 50, first->FSheetY + 600) / 10;
+        EXPECT_LT(preview.pixelColor(ring).lightness(), 235) << t.Name.toStdString();
+    }
 }
