@@ -103,13 +103,6 @@ void TCddbServer::Stop() {
     FListen = -1;
 }
 
-int TCddbServer::UnusedPort() {
-    sockaddr_in address;
-    const int fd = LoopbackSocket(address);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 int TCddbServer::Count(const QString& command) const {
     std::lock_guard guard(FLock);
     const auto it = FCounts.find(command);
@@ -213,4 +206,14 @@ bool TCddbServer::Send(int fd, const QByteArray& reply) {
             std::this_thread::sleep_for(std::chrono::milliseconds(FScript.PauseMs));
     }
     return true;
+}
+
+TRefusingPort::TRefusingPort() {
+    sockaddr_in address;
+    FSocket = LoopbackSocket(address);
+    FPort = ntohs(address.sin_port);
+}
+
+TRefusingPort::~TRefusingPort() {
+    ::close(FSocket);
 }

@@ -59,9 +59,6 @@ public:
     bool ClientGone() const { return FClientGone; }
     void Stop();
 
-    // A loopback port that nothing listens on (just released by a socket of our own).
-    static int UnusedPort();
-
 private:
     void Run();
     void Serve(int fd);
@@ -80,4 +77,18 @@ private:
     QStringList FTranscript;
     unsigned FRandom = 12345;
     std::thread FThread;
+};
+
+// A loopback port bound by a socket of our own that never listens: a connection to it is
+// refused at once, and no other program can take the port while this object lives.
+class TRefusingPort {
+public:
+    TRefusingPort();
+    ~TRefusingPort();
+    TRefusingPort(const TRefusingPort&) = delete;
+    TRefusingPort& operator=(const TRefusingPort&) = delete;
+    int Port() const { return FPort; }
+
+private:
+    int FSocket = -1, FPort = 0;
 };

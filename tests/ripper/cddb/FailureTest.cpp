@@ -41,11 +41,12 @@ TEST(CddbFailure, AbortEndsTheWait) {
 TEST(CddbFailure, NoListenerFailsAtOnce) {
     TCddbRig rig;
     rig.Cddb.Server = "127.0.0.1";
-    rig.Cddb.Port = TCddbServer::UnusedPort();
+    const TRefusingPort refusing;
+    rig.Cddb.Port = refusing.Port();
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(rig.Query(), "000 Failure to Connect");
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), TMMCDDB::MinTimeOut); // refused, not timed out
     EXPECT_EQ(rig.Errors, QStringList{"000 Failure to Connect"});
     EXPECT_EQ(rig.Cddb.GetSites(), 0);
     EXPECT_EQ(rig.Errors.size(), 2);
