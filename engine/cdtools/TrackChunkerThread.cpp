@@ -31,7 +31,7 @@ public:
     bool Read(std::uint8_t* Data, int Bytes) {
         if (FAudio)
             return FTrackSource.Read(Data, Bytes);
-        return TTrackWorker::ReadBlock(FFile, Data, Bytes);
+        return ReadTrackBlock(FFile, Data, Bytes);
     }
     bool Close() {
         if (FAudio)

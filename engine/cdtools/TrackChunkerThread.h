@@ -7,9 +7,6 @@
 #include "engine/cdtools/TrackWorker.h"
 #include "engine/layout/WexcombeCETypes.h"
 
-// The most a block holds: 110 sectors of 2,352 bytes.
-constexpr int ChunkBlockSize = 258720;
-
 class TrackChunker : public TTrackWorker {
 public:
     TrackChunker(const TTrackImageData& Track, std::uint64_t RunningTotal, std::int64_t TotalSectors,

@@ -61,7 +61,7 @@ void TTrackToolChain::SkipUnselected() {
 }
 
 void TTrackToolChain::End() {
-    QStringList lines;
+    QStringList lines = LeadLines;
     if (FStatus->FReadFailed)
         lines << FailedLines;
     if (FStatus->FCancelled)

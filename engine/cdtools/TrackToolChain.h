@@ -27,8 +27,9 @@ public:
     // Makes the worker of a row, not started, with the run's total so far and the run's
     // sector total (the sectors of every selected row). It reports to the chain's status.
     std::function<TTrackWorker*(int Row, std::uint64_t RunningTotal, std::int64_t TotalSectors)> NewWorker;
-    // The final lines: after a failure, after a cancel, and when neither happened.
-    QStringList FailedLines, CancelledLines, CompleteLines;
+    // The final lines: first LeadLines, then those after a failure, after a cancel, and
+    // when neither happened.
+    QStringList LeadLines, FailedLines, CancelledLines, CompleteLines;
     // A failed track ends the run (extraction) instead of letting the next track run.
     bool StopOnFailure = false;
     // Runs after the last line, once the progress window may close.

@@ -41,7 +41,7 @@ void TTrackWorker::Advance(std::int64_t Sectors) {
     });
 }
 
-bool TTrackWorker::ReadBlock(QFile& File, std::uint8_t* Data, std::int64_t Bytes) {
+bool ReadTrackBlock(QFile& File, std::uint8_t* Data, std::int64_t Bytes) {
     std::int64_t got = 0;
     while (got < Bytes) {
         const qint64 n = File.read(reinterpret_cast<char*>(Data) + got, Bytes - got);

@@ -12,6 +12,13 @@
 #include <QString>
 #include <cstdint>
 
+// The most a block of a track tool holds: 110 sectors of 2,352 bytes.
+constexpr int ChunkBlockSize = 258720;
+
+// Reads the next Bytes bytes of a track's file; what the file lacks at its end is zeros.
+// False when a read fails.
+bool ReadTrackBlock(QFile& File, std::uint8_t* Data, std::int64_t Bytes);
+
 class TTrackWorker : public TThread {
 public:
     // TitleWord names the tool in the application title ("Chunk" shows "Chunk [42%]");
@@ -21,10 +28,6 @@ public:
 
     // The progress window's core by default.
     TStatusCore* FStatus;
-
-    // Reads the next Bytes bytes of a track's file; what the file lacks at its end is zeros.
-    // False when a read fails.
-    static bool ReadBlock(QFile& File, std::uint8_t* Data, std::int64_t Bytes);
 
 protected:
     // A line in the log, added in the GUI thread before the call returns.

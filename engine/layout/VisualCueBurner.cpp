@@ -2,6 +2,8 @@
 
 #include "engine/burn/DriveSelector.h"
 #include "engine/burn/GetMP3DecodedData.h"
+#include "engine/cdtools/FileSectorBrowser.h"
+#include "engine/cdtools/TrackScanner.h"
 #include "engine/cdtools/TrackSplitterSelector.h"
 #include "engine/layout/Cue.h"
 #include "engine/layout/WaveData.h"
@@ -103,11 +105,9 @@ TVisualCueBurner::TVisualCueBurner(QWidget* parent) : QWidget(parent) {
     LoadCue = item("Load Tracks from *.CUE", "LoadCue", &TVisualCueBurner::LoadCueClick);
     OpenExplorer = item("Open Windows Explorer", "OpenExplorer", &TVisualCueBurner::OpenExplorerClick);
     FPopup->addSeparator();
-    // The sector browser and the corruption scan come with their windows; until then their
-    // items stay disabled.
-    SectorBrowser = item("Track Sector Browser", "SectorBrowser", nullptr);
+    SectorBrowser = item("Track Sector Browser", "SectorBrowser", &TVisualCueBurner::SectorBrowserClick);
     SaveTrackAs = item("Save Track As (Track Splitter)", "SaveTrackAs", &TVisualCueBurner::SaveTrackAsClick);
-    ScanTrack = item("Scan Track for Corruption", "ScanTrack", nullptr);
+    ScanTrack = item("Scan Track for Corruption", "ScanTrack", &TVisualCueBurner::ScanTrackClick);
     FPopup->addSeparator();
     BurnItem = item("Burn / Test Burn", "Burn", &TVisualCueBurner::BurnClick);
     FPopup->addSeparator();
@@ -127,6 +127,7 @@ TVisualCueBurner::TVisualCueBurner(QWidget* parent) : QWidget(parent) {
 
     FDriveSelector = Named(new TDriveSelectorForm(this), "FDriveSelector");
     FChunkerForm = Named(new TTrackSplitterForm(this), "FChunkerForm");
+    FTrackScanner = std::make_unique<TTrackScanner>();
 }
 
 TVisualCueBurner::~TVisualCueBurner() = default;
@@ -281,10 +282,35 @@ void TVisualCueBurner::MoveTrackDownClick() {
     MoveSelectedTrack(+1);
 }
 
+void TVisualCueBurner::SectorBrowserClick() {
+    const int row = SelectedRow();
+    if (row < 0) {
+        ShowMessage("You must select a track to view with the sector browser!");
+        return;
+    }
+    const TTrackImageData& track = FLayout->Model().Track(row);
+    auto* browser = new TFileSectorBrowserForm(this);
+    browser->FFileOffset = track.FileOffset;
+    browser->FSectorCount = track.SectorCount;
+    browser->FSectorSize = track.SectorSize;
+    browser->FFileName = track.FileName;
+    QWidget* owner = window();
+    owner->hide();
+    ShowModal(browser);
+    owner->show();
+    delete browser;
+}
+
 void TVisualCueBurner::SaveTrackAsClick() {
     FChunkerForm->FItems = &FLayout->Model();
     FChunkerForm->FOwnerForm = window();
     ShowModal(FChunkerForm);
+}
+
+void TVisualCueBurner::ScanTrackClick() {
+    FTrackScanner->FItems = &FLayout->Model();
+    FTrackScanner->FOwnerForm = window();
+    FTrackScanner->ScanTracks();
 }
 
 void TVisualCueBurner::DeleteTrackClick() {
@@ -303,10 +329,8 @@ void TVisualCueBurner::ClearLayoutClick() {
 
 void TVisualCueBurner::PopupMenuPopup() {
     const bool selected = SelectedRow() >= 0;
-    for (QAction* action : {SaveTrackAs, MoveTrackUp, MoveTrackDown, DeleteTrack})
+    for (QAction* action : {SectorBrowser, SaveTrackAs, ScanTrack, MoveTrackUp, MoveTrackDown, DeleteTrack})
         action->setEnabled(selected);
-    for (QAction* action : {SectorBrowser, ScanTrack})
-        action->setEnabled(false);
     BurnItem->setEnabled(FLayout->Model().RowCount() > 0 && !RecorderList.empty());
 }
 

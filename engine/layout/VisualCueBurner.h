@@ -2,7 +2,8 @@
 // The CD layout panel: a titled layout list over a status bar, filled from audio, image
 // and CUE files, with a pop-up menu to load, reorder, delete, clear and burn. Every burn
 // starts here: the main window keeps a hidden panel for the playlist, the CD layout window
-// a visible one. Each panel owns its burn dialog and its track extraction window.
+// a visible one. Each panel owns its burn dialog, its track extraction window and its
+// corruption scanner.
 
 #include "engine/layout/LayoutListView.h"
 
@@ -11,8 +12,10 @@
 #include <QMenu>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 class TDriveSelectorForm;
+class TTrackScanner;
 class TTrackSplitterForm;
 
 // When not empty, AddTrackFile measures an .mp3 by decoding it whole instead of taking
@@ -49,6 +52,7 @@ public:
     QMenu* FPopup;
     TDriveSelectorForm* FDriveSelector;
     TTrackSplitterForm* FChunkerForm;
+    std::unique_ptr<TTrackScanner> FTrackScanner;
 
     QAction* LoadTracks;
     QAction* LoadCue;
@@ -65,7 +69,9 @@ public:
     void LoadTracksClick();
     void LoadCueClick();
     void OpenExplorerClick();
+    void SectorBrowserClick();
     void SaveTrackAsClick();
+    void ScanTrackClick();
     void BurnClick();
     void MoveTrackUpClick();
     void MoveTrackDownClick();

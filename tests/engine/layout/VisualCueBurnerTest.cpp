@@ -324,11 +324,13 @@ TEST_F(LayoutPanel, MenuEnablingFollowsSelectionLayoutAndRecorders) {
     Panel.AddTrackFile(File("a.pcm", QByteArray(2352, '\0')));
     EXPECT_EQ(enabled(), always); // no recorder
     Panel.FLayout->topLevelItem(0)->setSelected(true);
-    EXPECT_EQ(enabled(), (QStringList{"LoadTracks", "LoadCue", "OpenExplorer", "SaveTrackAs", "MoveTrackUp",
-                                      "MoveTrackDown", "DeleteTrack", "ClearLayout"}));
+    EXPECT_EQ(enabled(),
+              (QStringList{"LoadTracks", "LoadCue", "OpenExplorer", "SectorBrowser", "SaveTrackAs",
+                           "ScanTrack", "MoveTrackUp", "MoveTrackDown", "DeleteTrack", "ClearLayout"}));
     TBurnRig rig;
-    EXPECT_EQ(enabled(), (QStringList{"LoadTracks", "LoadCue", "OpenExplorer", "SaveTrackAs", "Burn",
-                                      "MoveTrackUp", "MoveTrackDown", "DeleteTrack", "ClearLayout"}));
+    EXPECT_EQ(enabled(), (QStringList{"LoadTracks", "LoadCue", "OpenExplorer", "SectorBrowser", "SaveTrackAs",
+                                      "ScanTrack", "Burn", "MoveTrackUp", "MoveTrackDown", "DeleteTrack",
+                                      "ClearLayout"}));
 }
 
 TEST_F(LayoutPanel, MovesDeletesAndClearsKeepRecordsAndTotals) {
