@@ -5,6 +5,7 @@
 #include "platform/runtime/Application.h"
 
 #include "PeerRatio.h"
+#include "TrackBench.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-constexpr std::int64_t Sectors = 700LL * 1000 * 1000 / 2352;
 
 QTemporaryDir* WorkDir = nullptr;
 
@@ -32,26 +31,14 @@ void RemoveOutputs(benchmark::State& state) {
 
 // Extracts the image as a track of the mode into the work folder.
 void Extract(benchmark::State& state, const QString& mode) {
-    TTrackImageData track;
-    track.FileName = Source();
-    track.Mode = mode;
-    track.SectorSize = 2352;
-    track.SectorCount = std::int32_t(Sectors);
-    track.DataSize = Sectors * 2352;
-    track.EndOffset = track.DataSize;
-    TStatusCore status;
+    const TTrackImageData track = WholeImageTrack(Source(), mode);
     for (auto _ : state) {
-        auto* chunker = new TrackChunker(track, 0, Sectors, WorkDir->path() + "/", false, true, true, 1);
-        chunker->FreeOnTerminate = false;
-        chunker->FStatus = &status;
-        chunker->Start();
-        chunker->WaitFor();
-        delete chunker;
-        if (status.FReadFailed)
+        if (!RunTrackWorker(
+                new TrackChunker(track, 0, BenchSectors, WorkDir->path() + "/", false, true, true, 1)))
             state.SkipWithError("extraction failed");
         RemoveOutputs(state);
     }
-    state.SetBytesProcessed(state.iterations() * Sectors * 2352);
+    state.SetBytesProcessed(state.iterations() * BenchSectors * 2352);
 }
 
 void BM_CookMode1(benchmark::State& state) {
@@ -70,7 +57,7 @@ void BM_Dd(benchmark::State& state) {
             state.SkipWithError("dd failed");
         RemoveOutputs(state);
     }
-    state.SetBytesProcessed(state.iterations() * Sectors * 2352);
+    state.SetBytesProcessed(state.iterations() * BenchSectors * 2352);
 }
 
 BENCHMARK(BM_CookMode1)->Apply(PeerTimed);
@@ -84,24 +71,8 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     QTemporaryDir dir;
     WorkDir = &dir;
-    // Bytes that differ from sector to sector, written once.
-    QFile image(Source());
-    if (!image.open(QIODevice::WriteOnly))
+    if (!MakeRawMode1Image(Source()))
         return 1;
-    QByteArray block(2352 * 110, '\0');
-    std::uint32_t x = 2463534242u;
-    for (std::int64_t done = 0; done < Sectors; done += 110) {
-        for (char& c : block) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = char(x);
-        }
-        const std::int64_t n = std::min<std::int64_t>(110, Sectors - done) * 2352;
-        if (image.write(block.constData(), n) != n)
-            return 1;
-    }
-    image.close();
     InitializePeerBenchmark(argc, argv);
     return RunWithPeerRatios({{"BM_CookMode1", "BM_Dd", 0.9}, {"BM_AudioToWav", "BM_Dd", 0.9}});
 }
