@@ -48,5 +48,4 @@ private:
     const QString FTitleWord;
     const std::int64_t FTotalSectors;
     std::uint64_t FRunningTotal;
-    int FShownTrack = -1, FShownTotal = -1;
 };
