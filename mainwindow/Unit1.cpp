@@ -56,18 +56,7 @@ const QString ResetQuestion =
 const QString LicenseNotice = QStringLiteral(
     "MP3 Tarnwick Burn 3.4 ZQ Edition\n\nThis file marks that the program has been started once in this "
     "folder. Delete it to hear the theme track again at the next start.\n");
-const QString EmptyPlaylistText = QStringLiteral("Please add MP3 tracks to your playlist for burning!");
-const QString NeedsCD80Text = QStringLiteral("You will need a 80Min-CD-R to record this CD!");
-const QString OverTimeText = QStringLiteral(
-    "Your selections are currently over the Max CD-R time for 80Min and 74Min Length-\r\nPlease remove some "
-    "tracks-");
-const QString NoDrivesText = QStringLiteral("No CD drives are detected in this system");
 constexpr int BagSize = 5;
-
-// A playlist item whose audio cannot be sized for the burn.
-struct ESizingError {
-    QString FileName;
-};
 
 // An integer settings row: a value outside its range is not taken.
 std::function<bool(const QString&)> IntegerRow(int& row, int lowest, int highest) {
@@ -844,84 +833,4 @@ void Tmaster::StopPlayback() {
     FPlaying = false;
     MMWaveOutx1->Stop();
     ShowAllIdle();
-}
-
-void Tmaster::FlatButton4Click() {
-    if (FPlaylist.Count() == 0) {
-        ShowMessage(EmptyPlaylistText);
-        return;
-    }
-    // Only a normalise run of this request can stop it.
-    FConvertCancelled = false;
-    VisualCueBurner1->ClearTracks();
-    const std::int64_t total = FPlaylist.TotalTime();
-    if (total > CD74Budget && total < CD80Budget)
-        MessageBox(NeedsCD80Text, ApplicationTitle(), MB_OK | MB_ICONINFORMATION);
-    if (total > CD80Budget) {
-        // However the box is closed, a disc this long is not burned.
-        MessageBox(OverTimeText, ApplicationTitle(), MB_OK | MB_ICONWARNING);
-        return;
-    }
-    StopPlayback();
-    if (FConvertCancelled)
-        return;
-    try {
-        SetupProg->Execute();
-    } catch (const ESizingError& error) {
-        VisualCueBurner1->ClearTracks();
-        MessageBox("Unable to read the MPEG audio of " + error.FileName +
-                       "\r\nThe burning operation has been aborted.",
-                   ApplicationTitle(), MB_OK | MB_ICONERROR);
-    }
-}
-
-void Tmaster::SetupProgProcessItem() {
-    const int count = FPlaylist.Count();
-    for (int i = 0; i < count; ++i) {
-        const TPlaylistItem& item = FPlaylist.Item(i);
-        SetupProg->Progress(i, count, "Scanning Files-" + item.Path());
-        // A converted copy that is gone is no copy.
-        const QString& copy = item.Cells[pcConverted];
-        const QString source = !copy.isEmpty() && QFile::exists(copy) ? copy : item.Path();
-        // What the burner's decoder delivers: every frame, as 16-bit stereo at 44,100 Hz.
-        try {
-            mpegfile->SetFileName(source);
-            mpegfile->ScanFile(0, 0, nullptr);
-        } catch (const std::exception&) {
-            throw ESizingError{source};
-        }
-        FPCMBytes =
-            CdAudioBytes(mpegfile->SampleRate(), std::int64_t(mpegfile->Frames()) *
-                                                     SamplesPerFrame(mpegfile->Version(), mpegfile->Layer()));
-        if (mpegfile->Frames() <= 0 || FPCMBytes <= 0)
-            throw ESizingError{source};
-        VisualCueBurner1->PregapSectors = i == count - 1 ? 0 : PreGapSize;
-        VisualCueBurner1->MP3DataSize = ScannedBytes + FPCMBytes;
-        VisualCueBurner1->AddTrackFile(source);
-    }
-}
-
-void Tmaster::SetupProgEnd() {
-    VisualCueBurner1->Burn();
-}
-
-bool Tmaster::DrivesDetected() {
-    if (!DriveList.empty())
-        return true;
-    MessageBox(NoDrivesText, ApplicationTitle(), MB_OK | MB_ICONERROR);
-    return false;
-}
-
-void Tmaster::DFWImageButton21Click() {
-    if (DrivesDetected())
-        StopPlayback();
-}
-
-void Tmaster::DigitalOptionsDisplayDriveInformation1Click() {
-    DrivesDetected();
-}
-
-void Tmaster::FileCDExplorer1Click() {
-    StopPlayback();
-    DrivesDetected();
 }
