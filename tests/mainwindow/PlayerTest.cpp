@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -624,14 +625,30 @@ TEST(PlayerSound, TwoItemsAreHeardInOrderAtTheKnobsVolumeAndPanning) {
     EXPECT_GT(a.Correlation, 0.99);
     EXPECT_GT(b.Correlation, 0.99);
     EXPECT_LT(a.Lag, b.Lag);
-    // The level of a second of the second item against its decode, run by run.
+    // The level of the second item against its decode, run by run: the median over windows
+    // found one by one near where they should be, so that a moment the loaded machine's
+    // sound server drops or repeats costs a window or two, not the measure.
     auto level = [&](int run, int channel) {
-        const std::vector<double> heardHere = stretch(run, channel);
-        const TMatch at = BestMatch(stretch(run, 0), patternTwo);
-        const std::size_t from = at.Lag - 22050 + 4410;
-        const std::vector<double> part(heardHere.begin() + from, heardHere.begin() + from + 44100);
-        const std::vector<double> reference(two.begin() + 4410, two.begin() + 4410 + 44100);
-        return RmsDb(part) - RmsDb(reference);
+        const std::vector<double> left = stretch(run, 0), heardHere = stretch(run, channel);
+        const std::size_t anchor = BestMatch(left, patternTwo).Lag - 22050;
+        const std::size_t window = 2048, slack = 8820;
+        std::vector<double> levels;
+        for (std::size_t at = 4410; at + window <= 66150; at += 4410) {
+            const std::vector<double> reference(two.begin() + at, two.begin() + at + window);
+            const std::size_t from = anchor + at > slack ? anchor + at - slack : 0;
+            const std::size_t to = std::min(left.size(), anchor + at + slack + window);
+            if (from + window > to)
+                continue;
+            const TMatch m = BestMatch({left.begin() + from, left.begin() + to}, reference);
+            if (m.Correlation < 0.99)
+                continue;
+            const auto start = heardHere.begin() + from + m.Lag;
+            levels.push_back(RmsDb({start, start + window}) - RmsDb(reference));
+        }
+        if (levels.size() < 5)
+            return 200.0; // too few windows heard whole: fails every comparison below
+        std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+        return levels[levels.size() / 2];
     };
     EXPECT_NEAR(level(0, 0), 0, 0.3);
     EXPECT_NEAR(level(1, 0), -6.02, 0.3);

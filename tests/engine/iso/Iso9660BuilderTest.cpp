@@ -21,7 +21,17 @@
 namespace {
 class IsoImage : public ::testing::Test {
 protected:
-    void SetUp() override { Status.Start(); }
+    // The builder's debug file goes to the temporary folder; each test gets its own, so
+    // builds of tests run side by side never write over the file one of them reads.
+    void SetUp() override {
+        FHadTemp = qEnvironmentVariableIsSet("TMPDIR");
+        FPreviousTemp = qgetenv("TMPDIR");
+        QDir().mkpath(Temp());
+        qputenv("TMPDIR", QFile::encodeName(Temp()));
+        Status.Start();
+    }
+    void TearDown() override { FHadTemp ? qputenv("TMPDIR", FPreviousTemp) : qunsetenv("TMPDIR"); }
+    QString Temp() const { return Dir.filePath("tmp"); }
     QString Src(const QString& name) const { return Dir.filePath("src/" + name); }
     // Builds the tree into the image; the log lines are checked by the caller.
     bool Build(const QString& image) {
@@ -37,6 +47,8 @@ protected:
     }
 
     QTemporaryDir Dir;
+    bool FHadTemp = false;
+    QByteArray FPreviousTemp;
     TScriptedDialogs Dialogs;
     TStatusForm Status;
     TFileSystemTree Tree;
@@ -275,12 +287,7 @@ TEST_F(IsoImage, UnwritableOrCancelledImageLeavesNothing) {
 
 // A debug file that cannot be made (a folder holds its name) never fails a build.
 TEST_F(IsoImage, DebugFileThatCannotBeMadeIsDoneWithout) {
-    const QString tmp = Dir.filePath("tmp");
-    QDir().mkpath(tmp + "/FSB2Debug.Txt");
-    const QByteArray old = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp));
+    QDir().mkpath(Temp() + "/FSB2Debug.Txt");
     Tree.AddFiles({MakeFile(Src("A.TXT"), "a")});
-    const bool built = Build(Dir.filePath("x.iso"));
-    old.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old);
-    EXPECT_TRUE(built) << Status.LogText().toStdString();
+    EXPECT_TRUE(Build(Dir.filePath("x.iso"))) << Status.LogText().toStdString();
 }
