@@ -42,3 +42,13 @@ void HandleException(std::exception_ptr error) {
         qWarning("The exception box itself failed");
     }
 }
+
+void RunGuarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Handler ended by an error:" << e.what();
+    } catch (...) {
+        qDebug("Handler ended by an unknown error");
+    }
+}

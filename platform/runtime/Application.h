@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <exception>
+#include <functional>
 
 class TApplication : public QApplication {
 public:
@@ -19,3 +20,7 @@ void ProcessMessages();
 
 // Logs the exception and shows its message in a box.
 void HandleException(std::exception_ptr error);
+
+// Runs a handler whose failures are swallowed: an exception ends it where it was thrown,
+// is logged for debugging and goes no further.
+void RunGuarded(const std::function<void()>& body);
