@@ -1,0 +1,156 @@
+#pragma once
+// The DVD recorder's main window: plays a DVD-Video volume through the DVD graph and
+// shows its video, with the transport commands (play, stop, pause, scan at chosen speeds,
+// next, previous and replayed chapter, resume, return from a submenu), seeking with the
+// position slider, the time and chapter displays, the navigator's events and the choice
+// of the DVD location on the options window.
+
+#include "dvdrecorder/DSDVDGraphBuilder.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TImage1X;
+class TLEDDisplay;
+class TMMSlider;
+
+class TSolvane : public QWidget {
+public:
+    // Without a factory the DVD graph renders with the libdvdnav player.
+    explicit TSolvane(TDSDVDGraphBuilder::TNavigatorFactory navigators = {}, QWidget* parent = nullptr);
+    ~TSolvane() override;
+
+    static const QString IdleCaption;    // "Solvane - 1.8 - ZQ Quarvel Studios"
+    static const QString PlayingCaption; // followed by the volume label
+
+    // The DVD graph and the window's playback state.
+    TDSDVDGraphBuilder DVDGraph;
+    bool DraggingSlider = false;
+    bool PausedFlag = false;
+    QString RecordingFlag = QStringLiteral("no");
+    int StoppedMarker = 0;
+    QString BackScanSpeed, ForwardScanSpeed; // "2.0" ... "8.0", empty until chosen
+    // The path of a VIDEO_TS.IFO; empty for the default disc. Kept with the settings.
+    QString DVDLocationX;
+
+    // Controls.
+    TImage1X *Image1X10, *Image1X13, *Image1X16, *Image1X19, *Image1X22, *Image1X25, *Image1X28;
+    QPushButton* ImgBtn26; // "Replay Chapter"
+    TMMSlider* MMSlider1;  // seconds of the title
+    TLEDDisplay *mp3dvd, *tarnwickx2, *Tarnwickx3;
+    QLabel *Label3, *Label4;
+    QFrame *ElPanel1, *ElPanel2;
+    QWidget* VideoWindow;
+    QMenu *BackSpeeds, *ForwardSpeeds; // the popups of Image1X25 and Image1X28
+    // The recording commands, all disabled at start.
+    QPushButton *KamButton13, *KamButton14, *KamButton15, *KamButton16;
+
+    // The popup menu, shared with the full-screen window (ShareShortcuts).
+    QMenu* PopupMenu20002;
+    QAction *Play1, *Stop1, *Pause1, *TrackUp1, *TrackDown1, *ReplayChapter1, *ResumeDVDPlayback1,
+        *SubMenuReturn1;
+    QMenu *TitlesChapters1, *DVDAudioLanguage1, *DVDDigitalMenus1, *FullScreen1;
+    QAction *Chapters1, *TitleMenu1, *SubPicture1, *Audio1, *Angle1, *RootMenu1;
+    QAction* ViewMovieFullScreen1;
+    QAction *RecordDVD1, *StopRecording1, *Preview1, *SaveAsMP31;
+    QAction *VStereoLMeter1, *VStereoRMeter1, *Spectrum1, *SolvaneOptions1, *Help1, *ExitBrenloc1;
+
+    // The options window "Solvane 1.8 Options".
+    QWidget* ToolWindow973;
+    QTabWidget* PageControl1;
+    QLabel *Label9, *Label10;
+    QListWidget* streamsx;
+    QLabel *Label19, *Label20, *Label21, *Label22;
+    QLineEdit* ElButtonEdit1;
+    QToolButton* ElButtonEdit1Button;
+    QPushButton* KamButton5; // "Engine Default"
+
+    // Adds every item of the popup menu to window, so that their shortcuts work there too.
+    void ShareShortcuts(QWidget* window);
+
+    // Commands.
+    void StartPlayback();
+    void StopPlayback();
+    void TogglePause();
+    void ScanBackward() { Scan(false); }
+    void ScanForward() { Scan(true); }
+    void PlayNextChapter() { PlayChapterStep(true); }
+    void PlayPreviousChapter() { PlayChapterStep(false); }
+    void ReplayChapter();
+    void ResumeDVDPlayback();
+    void SubMenuReturn();
+    void ExitBrenloc1Click();
+    void SolvaneOptions1Click();
+    // The slider.
+    void MMSlider1Track();
+    void MMSlider1TrackEnd();
+    // The location.
+    void ElButtonEdit1ButtonClick();
+    void KamButton5Click();
+
+    // What the stop domain and an ejected disc do.
+    void ResetToStopped();
+    void DiscEjected();
+    void updatetimec();
+    void ShowVolumeInfo();
+
+    // The navigator's events.
+    void GraphEvent(const TDVDEvent& e);
+    void GraphEventDVDDomainFirstPlay();
+    void GraphEventDVDDomainStop();
+    void GraphEventDVDTitleChange(int title);
+    void GraphEventDVDChapterStart(int chapter);
+    void GraphEventDVDCurrentHMSFTime(const TDVDTime& time);
+    void GraphEventDVDError(TDVDError error);
+
+    // Steps of the recording, the meters, the full-screen window and the disc menus, which
+    // this window calls at their moments; they do nothing until those parts fill them.
+    virtual void SetMeterInput(const QString& state);
+    virtual void KamButton15Click(); // the recording's Stop
+    virtual void CloseFullScreen();
+    virtual void ResetStatistics();
+    virtual void ShowCoverPictures(); // Image21, Image10 and Image23
+    virtual void BuildTitleChapterMenu();
+    virtual void ClearTitleChapterMenu();
+    virtual void TitleCheck(int title);
+    virtual void ChapterCheck();
+    virtual void GraphEventDVDValidUOPSChange(std::uint32_t forbidden);
+    virtual void PopupMenu20002Popup();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWindow();
+    void BuildPopupMenu();
+    void BuildOptionsWindow();
+    void Scan(bool forward);
+    void PlayChapterStep(bool next);
+    // Leaves pause (run) or scanning (play forwards at normal speed); false when refused.
+    bool RunFromPause();
+    bool PlayAtNormalSpeed();
+    void AttachVideo();
+    // The steps the three ways of stopping share.
+    void ResetDisplays();
+    void ShowStoppedDisplays();
+    void ShowStopped();
+    void ClearAfterStop();
+    void ResetVolumeLabels();
+    void SetTimeDisplays(const QString& text);
+
+    QPointer<QWidget> FAttachedVideo; // the navigator owns it
+    int FLastTitle = -1; // -1: none seen
+};
+
+extern TSolvane* Solvane;
