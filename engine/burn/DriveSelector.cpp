@@ -4,9 +4,9 @@
 #include "engine/burn/CueSheet.h"
 #include "engine/burn/DAOCacheThread.h"
 #include "engine/burn/DiscSpace.h"
+#include "engine/burn/RecorderChecks.h"
 #include "engine/burn/SAOCacheThread.h"
 #include "engine/burn/TAOCacheThread.h"
-#include "engine/scsi/ASPIError.h"
 #include "engine/scsi/DriveScan.h"
 #include "engine/scsi/MMC.h"
 #include "engine/status/Status.h"
@@ -147,27 +147,11 @@ void TDriveSelectorForm::RecordersComboBoxChange() {
 }
 
 void TDriveSelectorForm::EjectCDCheckBoxClick() {
-    if (EjectCDCheckBox->isChecked())
-        return;
-    if (MessageDlg(
-            "A recording operation requires that the drive's cache memory be emptied.  If you disable this "
-            "feature, you may need to manually eject and re-insert your CD to zero cache memory in between "
-            "burning operations.  Are you sure you want to do this?",
-            mtWarning, mbYes | mbNo) != mrYes)
-        EjectCDCheckBox->setChecked(true);
+    ConfirmNoEject(EjectCDCheckBox);
 }
 
 void TDriveSelectorForm::CancelButtonClick() {
     close();
-}
-
-std::uint16_t TDriveSelectorForm::ChosenSpeed() const {
-    // Typed text that is the name of a speed chooses it.
-    int item = speedcombobox->findText(speedcombobox->currentText());
-    if (item < 0)
-        item = speedcombobox->currentIndex();
-    const QVariant speed = speedcombobox->itemData(item);
-    return speed.isValid() ? std::uint16_t(speed.toUInt()) : std::uint16_t(0xFFFF);
 }
 
 void TDriveSelectorForm::OKButtonClick() {
@@ -202,34 +186,12 @@ void TDriveSelectorForm::OKButtonClick() {
 // The checks and settings every method shares; false when the burn cannot start. A disc
 // that cannot take the layout's Sectors is refused while the recorder has only been read.
 bool TDriveSelectorForm::PrepareDrive(std::int64_t Sectors) {
-    const std::uint8_t ha = FDrive.HostAdapter, target = FDrive.Target;
-    // One burner per recorder: the recorder is this program's alone until the burn ends.
-    QString holder;
-    if (!ReserveASPIDevice(ha, target, &holder)) {
-        MessageDlg("This recorder is busy: " + holder + ". Nothing was written to it.", mtError, mbOK);
+    if (!ReadyRecorder(FDrive))
         return false;
-    }
-    if (FDrive.BufferSize != 0 && FDrive.BufferSize < 512)
-        MessageDlg(
-            "Wexcombe has detected that your CDR has a critically small amount of hardware write cache (" +
-                QString::number(FDrive.BufferSize) +
-                "k).  It is absolutely imperative that you close all other unnecessary applications at this "
-                "time.  Press OK to proceed with the burn.",
-            mtWarning, mbOK);
-    if (TestUnitReady(ha, target)) {
-        StartStopUnit(ha, target, "Load");
-        if (TestUnitReady(ha, target)) {
-            MessageDlg("Test Unit Ready failed - Please make sure CD is in drive", mtError, mbOK);
-            StartStopUnit(ha, target, "Stop");
-            AllowMediumRemoval(ha, target);
-            StartStopUnit(ha, target, "Eject");
-            ReleaseASPIDevice(ha, target);
-            return false;
-        }
-    }
     QString error;
     if (!CheckDiscSpace(FDrive, Sectors, error)) {
         MessageDlg(error, mtError, mbOK);
+        ReleaseASPIDevice(FDrive.HostAdapter, FDrive.Target);
         return false;
     }
     StatusForm->SetOperation(TestBurnCheckBox->isChecked() ? "[Test Burning]" : "[Burning]");
@@ -238,15 +200,7 @@ bool TDriveSelectorForm::PrepareDrive(std::int64_t Sectors) {
     StatusForm->show();
     StatusForm->Log("Recording Device is " + FDrive.VendorID + " " + FDrive.ProductID);
     StatusForm->Log("");
-    TSCSIStatus status;
-    if (SetCDSpeed(ha, target, 0xFFFF, status, ChosenSpeed())) {
-        StatusForm->Log("Unable to set recording speed - Continuing at current setting");
-        StatusForm->Log(StatusText(status));
-    }
-    if (SendOPC(ha, target, status)) {
-        StatusForm->Log("Unable to send OPC information - Continuing at current setting");
-        StatusForm->Log(StatusText(status));
-    }
+    SetSpeedAndOPC(FDrive, ChosenWriteSpeed(speedcombobox));
     PacketList = new TPacketList;
     return true;
 }
@@ -303,12 +257,7 @@ void TDriveSelectorForm::TAOTrackTerminated(TThread* Sender) {
 }
 
 void TDriveSelectorForm::BurnTerminated(TThread*) {
-    if (StatusForm->FReadFailed || StatusForm->FWriteFailed)
-        StatusForm->Log("Recording aborted due to error");
-    if (StatusForm->FCancelled)
-        StatusForm->Log("Recording cancelled");
-    if (!StatusForm->FReadFailed && !StatusForm->FWriteFailed && !StatusForm->FCancelled)
-        StatusForm->Log("Recording complete");
+    LogBurnOutcome(*StatusForm);
     if (EjectCDCheckBox->isChecked())
         StartStopUnit(FDrive.HostAdapter, FDrive.Target, "Eject");
     ReleaseASPIDevice(FDrive.HostAdapter, FDrive.Target);

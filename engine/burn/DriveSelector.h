@@ -79,7 +79,6 @@ private:
     void StartSAOBurn();
     void StartRawBurn();
     void StartNextTAOTrack();
-    std::uint16_t ChosenSpeed() const;
 };
 
 // The burn dialog the main program makes at start (each layout panel has its own).
