@@ -21,16 +21,7 @@
 namespace {
 class IsoImage : public ::testing::Test {
 protected:
-    // The builder's debug file goes to the temporary folder; each test gets its own, so
-    // builds of tests run side by side never write over the file one of them reads.
-    void SetUp() override {
-        FHadTemp = qEnvironmentVariableIsSet("TMPDIR");
-        FPreviousTemp = qgetenv("TMPDIR");
-        QDir().mkpath(Temp());
-        qputenv("TMPDIR", QFile::encodeName(Temp()));
-        Status.Start();
-    }
-    void TearDown() override { FHadTemp ? qputenv("TMPDIR", FPreviousTemp) : qunsetenv("TMPDIR"); }
+    void SetUp() override { Status.Start(); }
     QString Temp() const { return Dir.filePath("tmp"); }
     QString Src(const QString& name) const { return Dir.filePath("src/" + name); }
     // Builds the tree into the image; the log lines are checked by the caller.
@@ -47,8 +38,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    bool FHadTemp = false;
-    QByteArray FPreviousTemp;
+    TOwnTempFolder OwnTemp{Temp()};
     TScriptedDialogs Dialogs;
     TStatusForm Status;
     TFileSystemTree Tree;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <gtest/gtest.h>
 
 QString MakeFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).path());
@@ -60,4 +61,30 @@ std::uint32_t BE32(const QByteArray& data, qsizetype offset) {
     for (int i = 0; i < 4; ++i)
         v = v << 8 | std::uint8_t(data[offset + i]);
     return v;
+}
+
+void ExpectReadersGiveBackTheTree(const QString& Image, const TFileSystemNode& Root, const QString& WorkDir) {
+    const TToolResult vfy = RunTool("isovfy", {Image});
+    EXPECT_TRUE(QString::fromUtf8(vfy.Out + vfy.Err).trimmed().endsWith("No errors found"))
+        << vfy.Out.toStdString() << vfy.Err.toStdString();
+    const TToolResult listing = RunTool("isoinfo", {"-l", "-i", Image});
+    EXPECT_EQ(listing.ExitCode, 0) << listing.Err.toStdString();
+    for (const auto& child : Root.Children)
+        EXPECT_TRUE(listing.Out.contains(child->Record.Identifier)) << child->Record.Identifier.toStdString();
+    const QString expected = WorkDir + "/expected", out = WorkDir + "/extracted";
+    CopyByIdentifiers(Root, expected);
+    const TToolResult extract = RunTool("osirrox", {"-indev", Image, "-extract", "/", out});
+    EXPECT_EQ(extract.ExitCode, 0) << extract.Err.toStdString();
+    const TToolResult diff = RunTool("diff", {"-r", expected, out});
+    EXPECT_EQ(diff.ExitCode, 0) << diff.Out.toStdString();
+}
+
+TOwnTempFolder::TOwnTempFolder(const QString& Folder)
+    : FHad(qEnvironmentVariableIsSet("TMPDIR")), FPrevious(qgetenv("TMPDIR")) {
+    QDir().mkpath(Folder);
+    qputenv("TMPDIR", QFile::encodeName(Folder));
+}
+
+TOwnTempFolder::~TOwnTempFolder() {
+    FHad ? qputenv("TMPDIR", FPrevious) : qunsetenv("TMPDIR");
 }
