@@ -2,6 +2,7 @@
 
 #include "engine/burn/DriveSelector.h"
 #include "engine/cdtools/TOCSelector.h"
+#include "engine/iso/FyleSystemBuilder.h"
 #include "engine/status/Status.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/splasher.h"
@@ -21,6 +22,7 @@ void StartTarnwickBurn() {
     (new Tmaster)->show();
     StatusForm = new TStatusForm;
     TOCSelectorForm = new TTOCSelectorForm;
+    FileSystemBuilderForm = new TFileSystemBuilderForm;
     DriveSelectorForm = new TDriveSelectorForm;
 }
 

@@ -410,11 +410,10 @@ void Tmaster::FormCreate() {
     });
     step([this] { MMSliderx1->SetValue(0); });
     step([this] {
-        // The file-system builder, the device information and the CD explorer come with
-        // their windows; until then their entries only say that no drive exists.
+        // The device information and the CD explorer come with their windows; until then
+        // their entries only say that no drive exists.
         for (QAction* a : {DigitalOptionsDisplayDriveInformation1, FileCDExplorer1})
             a->setEnabled(DriveList.empty());
-        DFWImageButton21->setEnabled(DriveList.empty());
     });
     step([this] { ShowBanks(); });
     step([this] { FirstRun(); });

@@ -4,11 +4,13 @@
 #include "mainwindow/Unit1.h"
 
 #include "audio/mpeg/MMMPEG.h"
+#include "engine/iso/FyleSystemBuilder.h"
 #include "engine/layout/VisualCueBurner.h"
 #include "engine/scsi/DriveScan.h"
 #include "mainwindow/StepProgress.h"
 #include "mainwindow/TrackFacts.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Modal.h"
 #include "platform/runtime/Title.h"
 #include "platform/xaudio/Mpg123Setup.h"
 
@@ -96,8 +98,11 @@ bool Tmaster::DrivesDetected() {
 }
 
 void Tmaster::DFWImageButton21Click() {
-    if (DrivesDetected())
-        StopPlayback();
+    if (!DrivesDetected())
+        return;
+    StopPlayback();
+    if (FileSystemBuilderForm)
+        WithConnectorOff([] { ShowModal(FileSystemBuilderForm); });
 }
 
 void Tmaster::DigitalOptionsDisplayDriveInformation1Click() {

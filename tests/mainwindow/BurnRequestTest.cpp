@@ -2,8 +2,10 @@
 // against the disc budgets, every item sized from its frames and added to the hidden CD
 // layout, the burn dialog answered, and the written disc read back.
 
+#include "audio/chain/MMConnector.h"
 #include "audio/chain/MMWaveOut.h"
 #include "engine/burn/DriveSelector.h"
+#include "engine/iso/FyleSystemBuilder.h"
 #include "engine/layout/VisualCueBurner.h"
 #include "engine/scsi/DriveScan.h"
 #include "engine/status/Status.h"
@@ -359,8 +361,23 @@ TEST_F(BurnRequest, DriveWindowsWaitForTheirWindowsWhileADriveExists) {
     for (const char* name :
          {"FileBINCUE1", "FileISO1", "FileCDExplorer1", "DigitalOptionsDisplayDriveInformation1"})
         EXPECT_FALSE(Master().findChild<QAction*>(name)->isEnabled()) << name;
-    for (const char* name : {"DFWImageButton25", "DFWImageButton21"})
-        EXPECT_FALSE(Master().findChild<QPushButton*>(name)->isEnabled()) << name;
+    EXPECT_FALSE(Master().findChild<QPushButton*>("DFWImageButton25")->isEnabled());
+}
+
+// The file-system builder is shown modally, with the visualisation connector off.
+TEST_F(BurnRequest, FileSystemShowsTheBuilderWindowModally) {
+    TFileSystemBuilderForm builder;
+    FileSystemBuilderForm = &builder;
+    bool connectorOn = true;
+    TWhenShown shown(&builder, [&] {
+        connectorOn = Master().MMConnector1->Enabled();
+        builder.close();
+    });
+    Click(&Master(), "DFWImageButton21");
+    FileSystemBuilderForm = nullptr;
+    EXPECT_TRUE(shown.Fired());
+    EXPECT_FALSE(connectorOn);
+    EXPECT_TRUE(Master().MMConnector1->Enabled());
 }
 } // namespace
 
