@@ -1,0 +1,95 @@
+#include "audio/controls/LevelModel.h"
+
+#include "audio/wave/WaveFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+double Db(double peak) {
+    return peak > 0 ? 20 * std::log10(peak / 32768.0) : -200;
+}
+} // namespace
+
+TLevelSettings TLevelModel::Settings() const {
+    std::lock_guard lock(FLock);
+    return FSettings;
+}
+
+void TLevelModel::SetSettings(const TLevelSettings& value) {
+    std::lock_guard lock(FLock);
+    FSettings = value;
+    FSettings.Samples = std::max(FSettings.Samples, 1);
+    FValue.Reset(FSettings.Sensitivity);
+    FCount = FLargest = 0;
+}
+
+void TLevelModel::Reset() {
+    std::lock_guard lock(FLock);
+    FValue.Reset(FSettings.Sensitivity);
+    FCount = FLargest = 0;
+}
+
+void TLevelModel::Measure(double peak) {
+    FValue.Step(Db(peak), FSettings.Decay);
+}
+
+void TLevelModel::Feed(const TWaveFormatEx* format, const char* data, std::uint32_t bytes) {
+    if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->nChannels < 1 ||
+        (format->wBitsPerSample != 8 && format->wBitsPerSample != 16))
+        return;
+    std::lock_guard lock(FLock);
+    FRate = int(format->nSamplesPerSec);
+    const int channels = format->nChannels;
+    const int width = format->wBitsPerSample / 8;
+    const std::uint32_t frames = bytes / std::uint32_t(channels * width);
+    // Mono sound is both channels.
+    const int first = channels == 1 || FSettings.Channel != chRight ? 0 : 1;
+    const int last = channels == 1 || FSettings.Channel == chLeft ? first : 1;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        for (int c = first; c <= last; ++c) {
+            const char* at =
+                data + (std::size_t(i) * std::size_t(channels) + std::size_t(c)) * std::size_t(width);
+            int sample;
+            if (width == 2) {
+                std::int16_t s;
+                std::memcpy(&s, at, 2);
+                sample = s;
+            } else {
+                sample = (int(std::uint8_t(*at)) - 128) * 256;
+            }
+            FLargest = std::max(FLargest, std::abs(sample));
+        }
+        if (++FCount >= FSettings.Samples) {
+            Measure(FLargest);
+            FCount = FLargest = 0;
+        }
+    }
+}
+
+void TLevelModel::Idle(int milliseconds) {
+    std::lock_guard lock(FLock);
+    const int steps = std::max(1, int(std::int64_t(milliseconds) * FRate / 1000 / FSettings.Samples));
+    for (int i = 0; i < steps; ++i)
+        Measure(0);
+    FCount = FLargest = 0;
+}
+
+double TLevelModel::Level() const {
+    std::lock_guard lock(FLock);
+    return FValue.Value();
+}
+
+double TLevelModel::Peak() const {
+    std::lock_guard lock(FLock);
+    return FValue.Peak();
+}
+
+double TLevelModel::Position(double db) const {
+    std::lock_guard lock(FLock);
+    if (!FSettings.LogAmp)
+        return std::clamp(std::pow(10.0, db / 20), 0.0, 1.0);
+    const double floor = std::min(FSettings.Sensitivity, -1);
+    return std::clamp((db - floor) / -floor, 0.0, 1.0);
+}

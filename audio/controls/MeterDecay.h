@@ -1,0 +1,30 @@
+#pragma once
+// How a display value in dB follows its measurements: it rises at once, falls by the
+// decay mode, and keeps a peak that holds for a while and then sinks. Shared by the level
+// meters and the spectrum's bars; one step is one measurement.
+
+enum TMMDecayMode { dmNone, dmStepUp, dmExponential, dmUniform };
+enum TMMChannel { chBoth, chLeft, chRight };
+
+struct TMeterDecay {
+    int Decay = 7; // how fast the value falls (see Step)
+    TMMDecayMode Mode = dmStepUp;
+    int PeakDelay = 20; // steps the peak holds
+    int PeakSpeed = 1;  // how fast the peak then sinks; 0 holds it until it is passed
+};
+
+class TDecayingValue {
+public:
+    explicit TDecayingValue(double floor = -35) { Reset(floor); }
+    void Reset(double floor);
+    // One measurement (dB); values below the floor count as the floor.
+    void Step(double db, const TMeterDecay& decay);
+    double Value() const { return FValue; }
+    double Peak() const { return FPeak; }
+
+private:
+    double FFloor = -35;
+    double FValue = -35;
+    double FPeak = -35;
+    int FHold = 0;
+};
