@@ -1,6 +1,7 @@
 #include "mainwindow/Unit1.h"
 
 #include "audio/AppPath.h"
+#include "audio/chain/MMConnector.h"
 #include "audio/chain/MMWaveOut.h"
 #include "audio/controls/MMSlider.h"
 #include "audio/mpeg/MMMPEG.h"
@@ -100,6 +101,7 @@ Tmaster::Tmaster(QWidget* parent)
     BuildPlaylistFiles();
     BuildBanks();
     BuildTools();
+    BuildEqualizer();
     // The designed size is too narrow for the menu bar in some fonts and styles: a menu bar
     // that does not fit hides its last menus behind an overflow button.
     setFixedSize(
@@ -112,6 +114,8 @@ Tmaster::~Tmaster() {
     // The chain's members go with the window: the output ends first, telling nobody.
     MMWaveOutx1->OnStart = MMWaveOutx1->OnStop = nullptr;
     MMWaveOutx1->Close();
+    for (const char* link : {"Level1", "Level2", "Spectrum1"})
+        MMConnector1->SetLink(link, nullptr);
     if (master == this)
         master = nullptr;
 }
@@ -340,6 +344,7 @@ void Tmaster::RegisterSettings() {
         "propscannedbytes.Text", [this] { return QString::number(ScannedBytes); },
         IntegerRow(ScannedBytes, 0, 100000));
     RegisterPlayerSettings();
+    RegisterEqualizerSettings();
 }
 
 void Tmaster::FormCreate() {
@@ -404,6 +409,7 @@ void Tmaster::FormCreate() {
             if (QScreen* screen = QGuiApplication::primaryScreen())
                 move(screen->geometry().center() - rect().center());
     });
+    step([this] { LoadEqualizer(); });
     step([this] {
         SaveDriveList();
         FStoredVolume = 0;
@@ -804,16 +810,17 @@ void Tmaster::closeEvent(QCloseEvent* event) {
     }
     // A file that cannot be written keeps what it held; the user learns why, and the
     // program still closes.
-    auto report = [](const QString& path, const QString& error) {
-        MessageBox(path + " could not be saved: " + error + ".\r\nIt keeps what it held before.",
-                   ApplicationTitle(), MB_OK | MB_ICONERROR);
-    };
     QString error;
     if (FPlaylist.Count() > 0 && !SavePlaylistFile(FProgramFolder + ItemFile, FPlaylist.Items(), &error))
-        report(FProgramFolder + ItemFile, error);
+        ReportNotSaved(FProgramFolder + ItemFile, error);
     if (!GlobalHex.Save(&error))
-        report(GlobalHex.FileName(), error);
+        ReportNotSaved(GlobalHex.FileName(), error);
     event->accept();
+}
+
+void Tmaster::ReportNotSaved(const QString& path, const QString& error) {
+    MessageBox(path + " could not be saved: " + error + ".\r\nIt keeps what it held before.",
+               ApplicationTitle(), MB_OK | MB_ICONERROR);
 }
 
 void Tmaster::CloseSweep() {

@@ -31,6 +31,10 @@ class TKnob;
 class TLEDDisplay;
 class TMMAudioFile;
 class TMMConnector;
+class TMMEqualizer;
+class TMMEqualizerDialog;
+class TMMLevel;
+class TMMSpectrum;
 class TMMMPEGFile;
 class TMMSlider;
 class TMMVolume;
@@ -212,9 +216,8 @@ public:
     void DigitalOptionsMP3ENV1Click();
     // The transfer window copies or moves the playlist's files into one folder.
     void DigitalOptionsXTransferFiles1Click();
-    // The player: the chain source > volume > output > connector (the equalizer goes in
-    // between the source and the volume), its buttons, position slider, time displays,
-    // knob and cue points; the "MP3 TrackINF" menu of the track it moves to.
+    // The player: the chain source > equalizer > volume > output > connector, its buttons, position slider,
+    // time displays, knob and cue points; the "MP3 TrackINF" menu of the track it moves to.
     TMMAudioFile* MMAudioFileX1;
     TMMVolume* MMVolumex1;
     TMMWaveOut* MMWaveOutx1;
@@ -279,6 +282,31 @@ public:
     void ViewDigitalMP3TimeMeters1Click();
     void FormShow();
 
+    // The equalizer `eq` between the source and the volume, with its tool window of band
+    // sliders, presets and editor; the meters and the spectrum fed by the connector, their
+    // switch, and the timer that ends every connector pause.
+    TMMEqualizer* eq;
+    QWidget* EqToolbar;
+    TMMSlider* GSlider[16];                 // GSlider0 to GSlider15: band n
+    QPushButton *FlatButton1, *FlatButton2; // "Load", "Save"
+    QCheckBox* MLCheckBox1;                 // "On/Off"
+    TMMEqualizerDialog* MMEqualizerDialog1;
+    QAction *View16BandEqualizer1, *DigitalOptionsEqualizerConfigurator1;
+    TMMLevel *MMLevel1, *MMLevel2; // the right and the left channel
+    TMMSpectrum* MMSpectrum1;
+    QPushButton* ImageButton5; // the meters on and off
+    QTimer* Timer5;
+    void GSliderSlide(int band); // GSlider0Slide to GSlider15Slide
+    void MLCheckBox1Click();
+    void FlatButton1Click();
+    void FlatButton2Click();
+    void DigitalOptionsEqualizerConfigurator1Click();
+    void View16BandEqualizer1Click();
+    void ImageButton5Click();
+    void Timer5Timer();
+    // Creation step 8: the bands of "eqdata.ini" and the sliders, gains rounded.
+    void LoadEqualizer();
+
     // The visualisation connector off while a menu or window is open, on again after.
     void ConnectorOff();
     void ConnectorOn();
@@ -299,6 +327,12 @@ private:
     static QPushButton* AddButton(QLayout* layout, const QString& name, const QString& text,
                                   const QString& hint = {});
     void RegisterPlayerSettings();
+    void BuildEqualizer();
+    void RegisterEqualizerSettings();
+    // Slider n shows band n's gain (0 when there is no band n).
+    void ShowBandGains(bool round);
+    // Tells the user a file could not be written and kept what it held.
+    static void ReportNotSaved(const QString& path, const QString& error);
     // Every item shows idle.
     void ShowAllIdle();
     void SetImage(int row, int image);

@@ -258,6 +258,7 @@ void Tmaster::showEvent(QShowEvent* event) {
 }
 
 void Tmaster::FormShow() {
+    EqToolbar->show();
     ToolWindow973->show();
 }
 
