@@ -1,0 +1,77 @@
+// Ten minutes of 44.1 kHz stereo WAV through the equalizer with its 16 bands raised and
+// lowered, from file to file as the render window does, against sox applying 16
+// equalizer effects at the same centres to the same file.
+
+#include "audio/chain/MMEqualizer.h"
+#include "platform/runtime/Application.h"
+
+#include "PeerRatio.h"
+#include "PumpChain.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace {
+
+QTemporaryDir* WorkDir = nullptr;
+
+QString Input() {
+    return WorkDir->filePath("ten-minutes.wav");
+}
+
+std::vector<TMMEQBand> ActiveBands() {
+    std::vector<TMMEQBand> bands = DefaultEqualizerBands();
+    for (std::size_t n = 0; n < bands.size(); ++n)
+        bands[n].Gain = n % 2 == 0 ? 6 : -6;
+    return bands;
+}
+
+void BM_Equalizer(benchmark::State& state) {
+    for (auto _ : state) {
+        TMMWaveFile source;
+        source.Wave()->SetFileName(Input());
+        TMMEqualizer eq;
+        eq.SetInput(&source);
+        eq.SetBands(ActiveBands());
+        eq.OpenEngine();
+        const QString error = PumpToWav(eq, WorkDir->filePath("ours.wav"));
+        if (!error.isEmpty())
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+}
+
+void BM_SoxEqualizer(benchmark::State& state) {
+    QStringList args{Input(), WorkDir->filePath("peer.wav")};
+    for (const TMMEQBand& band : ActiveBands())
+        // A band's half-height width: the octaves from its centre to its upper edge.
+        args << "equalizer" << QString::number(band.f1)
+             << QString::number(std::log2((band.f1 + band.f2 / 2) / band.f1)) + "o"
+             << QString::number(band.Gain);
+    for (auto _ : state) {
+        QProcess sox;
+        sox.start("sox", args);
+        if (!sox.waitForFinished(-1) || sox.exitCode() != 0)
+            state.SkipWithError("sox failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+}
+
+BENCHMARK(BM_Equalizer)->Apply(PeerTimed);
+BENCHMARK(BM_SoxEqualizer)->Apply(PeerTimed);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    QTemporaryDir dir;
+    WorkDir = &dir;
+    // Music-like input: two tones and noise.
+    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", Input(), "synth", "600", "sine",
+                                  "440", "sine", "660", "pinknoise", "vol", "0.3"}) != 0)
+        return 1;
+    InitializePeerBenchmark(argc, argv);
+    return RunWithPeerRatio("BM_Equalizer", "BM_SoxEqualizer", 1.0);
+}
