@@ -1,7 +1,9 @@
 #include "mainwindow/Startup.h"
 
 #include "engine/burn/DriveSelector.h"
+#include "engine/cdtools/RipperSelector.h"
 #include "engine/cdtools/TOCSelector.h"
+#include "engine/cdtools/TrackBrowser.h"
 #include "engine/iso/FyleSystemBuilder.h"
 #include "engine/status/Status.h"
 #include "mainwindow/Unit1.h"
@@ -22,6 +24,8 @@ void StartTarnwickBurn() {
     (new Tmaster)->show();
     StatusForm = new TStatusForm;
     TOCSelectorForm = new TTOCSelectorForm;
+    TrackRipperOptionsForm = new TTrackRipperOptionsForm;
+    TrackBrowserForm = new TTrackBrowserForm;
     FileSystemBuilderForm = new TFileSystemBuilderForm;
     DriveSelectorForm = new TDriveSelectorForm;
 }

@@ -5,7 +5,6 @@
 #include "engine/sectors/Calculations.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -64,13 +63,9 @@ int TrackChunker::OutputSectorSize() const {
 }
 
 QString TrackChunker::OutputName() const {
-    QString base = QFileInfo(FTrack.FileName).fileName();
-    if (const qsizetype dot = base.indexOf('.'); dot >= 0)
-        base.truncate(dot);
     const bool audio = FTrack.Mode == QLatin1String("Audio");
     const QString extension = !audio ? ".iso" : FAudioAsWav ? ".wav" : ".pcm";
-    return FFolder + base + " T" + QString::asprintf("%.2d", FTrackNumber) + " " + FTrack.Mode + " " +
-           QString::number(OutputSectorSize()) + extension;
+    return TrackFileName(FFolder, FTrack.FileName, FTrackNumber, FTrack.Mode, OutputSectorSize(), extension);
 }
 
 void TrackChunker::Execute() {

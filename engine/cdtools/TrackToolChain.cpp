@@ -40,7 +40,11 @@ void TTrackToolChain::StartNext() {
     if (FIndex < FRows.size()) {
         TTrackWorker* worker = NewWorker(int(FIndex), FStatus->FTotalDone, FTotalSectors);
         worker->FStatus = FStatus;
-        worker->OnTerminate = [this](TThread*) { WorkerTerminated(); };
+        worker->OnTerminate = [this](TThread* ended) {
+            if (OnWorkerEnd)
+                OnWorkerEnd(static_cast<TTrackWorker*>(ended));
+            WorkerTerminated();
+        };
         worker->Start();
     }
     ++FIndex;

@@ -34,6 +34,9 @@ public:
     bool StopOnFailure = false;
     // Runs after the last line, once the progress window may close.
     std::function<void()> OnEnd;
+    // Runs in the GUI thread when a worker has ended, before the run goes on: the tool's
+    // work between tracks (ripping encodes its MP3 files there).
+    std::function<void(TTrackWorker* Worker)> OnWorkerEnd;
     // The progress window's core by default.
     TStatusCore* FStatus;
 

@@ -4,6 +4,7 @@
 #include "engine/status/Status.h"
 #include "platform/runtime/Title.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -34,6 +35,11 @@ void TTrackWorker::Advance(std::int64_t Sectors) {
     FRunningTotal += std::uint64_t(Sectors);
     const int track = Percent(FDone, FTrackSectors),
               total = Percent(std::int64_t(FRunningTotal), FTotalSectors);
+    // A call into the GUI thread per block would cost more than the block: only changes go.
+    if (track == FShownTrack && total == FShownTotal)
+        return;
+    FShownTrack = track;
+    FShownTotal = total;
     RunInGuiThread([&] {
         FStatus->SetTrackBar(track);
         FStatus->SetTotalBar(total);
@@ -53,4 +59,13 @@ bool ReadTrackBlock(QFile& File, std::uint8_t* Data, std::int64_t Bytes) {
     }
     std::memset(Data + got, 0, std::size_t(Bytes - got));
     return true;
+}
+
+QString TrackFileName(const QString& Folder, const QString& Name, int TrackNumber, const QString& Mode,
+                      int SectorSize, const QString& Extension) {
+    QString base = QFileInfo(Name).fileName();
+    if (const qsizetype dot = base.indexOf('.'); dot >= 0)
+        base.truncate(dot);
+    return Folder + base + " T" + QString::asprintf("%.2d", TrackNumber) + " " + Mode + " " +
+           QString::number(SectorSize) + Extension;
 }

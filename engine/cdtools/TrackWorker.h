@@ -19,6 +19,12 @@ constexpr int ChunkBlockSize = 258720;
 // False when a read fails.
 bool ReadTrackBlock(QFile& File, std::uint8_t* Data, std::int64_t Bytes);
 
+// The file a track tool saves a track into: Folder + Name up to its first "." + " T",
+// the two-digit track number, the mode, the sector size and the extension, as in
+// "mix T02 Audio 2352.wav".
+QString TrackFileName(const QString& Folder, const QString& Name, int TrackNumber, const QString& Mode,
+                      int SectorSize, const QString& Extension);
+
 class TTrackWorker : public TThread {
 public:
     // TitleWord names the tool in the application title ("Chunk" shows "Chunk [42%]");
@@ -35,7 +41,8 @@ protected:
     // A failure's line; the run is marked failed.
     void Fail(const QString& line);
     bool Cancelled() const { return FStatus->FCancelled; }
-    // Counts sectors as done in the track and in the run and shows both bars and the title.
+    // Counts sectors as done in the track and in the run and shows both bars and the title
+    // when a percentage changed.
     void Advance(std::int64_t Sectors);
     // Gives the running total to the next track's worker.
     void HandOn() { FStatus->FTotalDone = FRunningTotal; }
@@ -48,4 +55,5 @@ private:
     const QString FTitleWord;
     const std::int64_t FTotalSectors;
     std::uint64_t FRunningTotal;
+    int FShownTrack = -1, FShownTotal = -1; // the percentages shown last
 };

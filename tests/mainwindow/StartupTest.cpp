@@ -1,6 +1,8 @@
 #include "mainwindow/Startup.h"
 #include "engine/burn/DriveSelector.h"
+#include "engine/cdtools/RipperSelector.h"
 #include "engine/cdtools/TOCSelector.h"
+#include "engine/cdtools/TrackBrowser.h"
 #include "engine/status/Status.h"
 #include "mainwindow/BUScreenCanvas.h"
 #include "mainwindow/PlaylistFile.h"
@@ -159,10 +161,14 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     ASSERT_NE(StatusForm, nullptr);
     ASSERT_NE(DriveSelectorForm, nullptr);
     ASSERT_NE(TOCSelectorForm, nullptr);
+    ASSERT_NE(TrackRipperOptionsForm, nullptr);
+    ASSERT_NE(TrackBrowserForm, nullptr);
     EXPECT_EQ(StatusForm->objectName(), "StatusForm");
     EXPECT_FALSE(StatusForm->isVisible());
     EXPECT_FALSE(DriveSelectorForm->isVisible());
     EXPECT_FALSE(TOCSelectorForm->isVisible());
+    EXPECT_FALSE(TrackRipperOptionsForm->isVisible());
+    EXPECT_FALSE(TrackBrowserForm->isVisible());
     Trigger(master, "FileCloseTarnwickBurn1");
     EXPECT_FALSE(master->isVisible());
     EXPECT_TRUE(QFile::exists(app.File("globalhex.gex")));
@@ -173,6 +179,10 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     DriveSelectorForm = nullptr;
     delete TOCSelectorForm;
     TOCSelectorForm = nullptr;
+    delete TrackRipperOptionsForm;
+    TrackRipperOptionsForm = nullptr;
+    delete TrackBrowserForm;
+    TrackBrowserForm = nullptr;
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
