@@ -154,6 +154,13 @@ void TMMCDReader::SetDeviceType(TCDDeviceType value) {
         FDevices[FDeviceID].DriveType = value;
 }
 
+void TMMCDReader::SetDeviceTypeOf(int index, TCDDeviceType value) {
+    if (index == FDeviceID)
+        SetDeviceType(value);
+    else if (index >= 0 && index < int(FDevices.size()))
+        FDevices[index].DriveType = value;
+}
+
 TCddaTrackEntry TMMCDReader::GetTrackEntry(int i) const {
     return FTrackList.Entries.at(std::size_t(i));
 }

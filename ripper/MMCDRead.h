@@ -60,6 +60,8 @@ public:
     QString DriveLetter() const;
     TCDDeviceType DeviceType() const;
     void SetDeviceType(TCDDeviceType value);
+    // The type a listed drive gets when it is selected.
+    void SetDeviceTypeOf(int index, TCDDeviceType value);
     int CopyVolume() const { return FCopyVolume; }
     void SetCopyVolume(int value); // kept within 0..32,768; 16,384 leaves the samples as they are
     bool IgnoreSpeed() const { return FIgnoreSpeed; }

@@ -85,10 +85,9 @@ int CR_GetCDRipVersion() {
 int CR_Init() {
     TLibrary& l = Library();
     std::lock_guard guard(l.Lock);
-    if (!TCdDriveList::Instance().ListError().isEmpty())
-        return CR_ERROR;
-    l.Initialised = true;
-    return CR_OK;
+    // A failed initialisation leaves the library unusable, whatever an earlier one did.
+    l.Initialised = TCdDriveList::Instance().ListError().isEmpty();
+    return l.Initialised ? CR_OK : CR_ERROR;
 }
 
 int CR_GetCDROMParameters(TCDROMParams* params) {

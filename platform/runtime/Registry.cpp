@@ -53,7 +53,9 @@ QString TRegistry::FileName() {
 
 TRegistry::TRegistry() : FSettings(std::make_unique<QSettings>(FileName(), QSettings::IniFormat)) {}
 
-TRegistry::~TRegistry() { FSettings->sync(); }
+TRegistry::~TRegistry() {
+    FSettings->sync();
+}
 
 QString TRegistry::Group(const QString& key) const {
     QString path = Normalise(key);
@@ -61,8 +63,8 @@ QString TRegistry::Group(const QString& key) const {
 }
 
 bool TRegistry::KeyExists(const QString& key) const {
-    QString full = key.startsWith('\\') || key.startsWith('/') || !FOpen ? Normalise(key)
-                                                                        : Normalise(FPath + "/" + key);
+    QString full =
+        key.startsWith('\\') || key.startsWith('/') || !FOpen ? Normalise(key) : Normalise(FPath + "/" + key);
     QString group = Group(full);
     const QStringList keys = FSettings->allKeys();
     for (const QString& k : keys)
@@ -72,8 +74,8 @@ bool TRegistry::KeyExists(const QString& key) const {
 }
 
 bool TRegistry::OpenKey(const QString& key, bool canCreate) {
-    QString full = key.startsWith('\\') || key.startsWith('/') || !FOpen ? Normalise(key)
-                                                                        : Normalise(FPath + "/" + key);
+    QString full =
+        key.startsWith('\\') || key.startsWith('/') || !FOpen ? Normalise(key) : Normalise(FPath + "/" + key);
     bool exists = full.isEmpty() || KeyExists("\\" + full);
     if (!exists && !canCreate)
         return false;
@@ -143,6 +145,19 @@ void TRegistry::WriteInteger(const QString& name, int value) {
         FSettings->setValue(Group(FPath) + "/" + EncodeName(name), value);
 }
 
-bool TRegistry::ReadBool(const QString& name) const { return ReadInteger(name) != 0; }
+bool TRegistry::ReadBool(const QString& name) const {
+    return ReadInteger(name) != 0;
+}
 
-void TRegistry::WriteBool(const QString& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+void TRegistry::WriteBool(const QString& name, bool value) {
+    WriteInteger(name, value ? 1 : 0);
+}
+
+QByteArray TRegistry::ReadBinaryData(const QString& name) const {
+    return FOpen ? FSettings->value(Group(FPath) + "/" + EncodeName(name)).toByteArray() : QByteArray();
+}
+
+void TRegistry::WriteBinaryData(const QString& name, const QByteArray& value) {
+    if (FOpen)
+        FSettings->setValue(Group(FPath) + "/" + EncodeName(name), value);
+}

@@ -36,6 +36,9 @@ public:
     void WriteInteger(const QString& name, int value);
     bool ReadBool(const QString& name) const;
     void WriteBool(const QString& name, bool value);
+    // Binary values; empty when missing.
+    QByteArray ReadBinaryData(const QString& name) const;
+    void WriteBinaryData(const QString& name, const QByteArray& value);
 
     // The file behind every key (tests point it elsewhere through QStandardPaths' test mode).
     static QString FileName();

@@ -5,7 +5,6 @@
 #include "support/FakeSleeper.h"
 #include "support/Tools.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,24 +14,6 @@ using CDReader = TRipperDiscs;
 
 QString MsfText(std::uint32_t msf) {
     return QString::asprintf("%02u:%02u:%02u", msf & 0xFF, (msf >> 8) & 0xFF, (msf >> 16) & 0xFF);
-}
-
-// The track list of `cd-info`: number, MSF, LSN, type, copy, pre-emphasis.
-QStringList CdInfoToc(const QString& cue) {
-    const TToolResult r =
-        RunTool("cd-info", {"--no-device-info", "--no-cddb", "--no-analyze", "--cue-file", cue});
-    const QRegularExpression line(
-        R"(^\s*(\d+): (\d\d:\d\d:\d\d)\s+(\d+) (audio|data|leadout)\s*(?:\S+\s+(yes|no))?(?:\s+\d\s+(yes|no))?)",
-        QRegularExpression::MultilineOption);
-    QStringList rows;
-    for (auto it = line.globalMatch(QString::fromUtf8(r.Out)); it.hasNext();) {
-        const auto m = it.next();
-        rows << QString("%1 %2 %3 %4 %5 %6")
-                    .arg(m.captured(1), m.captured(2), QString::number(m.captured(3).toInt()), m.captured(4),
-                         m.captured(5).isEmpty() ? "no" : m.captured(5),
-                         m.captured(6).isEmpty() ? "no" : m.captured(6));
-    }
-    return rows;
 }
 
 QStringList ReaderToc(const TMMCDReader& r) {
@@ -84,7 +65,7 @@ TEST_F(CDReader, TableOfContentsEqualsCdInfo) {
 TEST_F(CDReader, CdTextTitlesAndIsrcCodes) {
     TCueDiscLayout layout;
     layout.Tracks = {CueText(300, "First Song", "Singer", "USABC0000001"),
-                   CueText(200, "Second", "", "GBXYZ9900002"), CueAudio(100)};
+                     CueText(200, "Second", "", "GBXYZ9900002"), CueAudio(100)};
     layout.Title = "The Album";
     layout.Performer = "The Band";
     const int drive = Insert(layout);

@@ -6,7 +6,10 @@
 #include "platform/cdda/CdDrive.h"
 #include "ripper/CDRIP.h"
 #include "support/CueDisc.h"
+#include "support/Tools.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <exception>
 #include <gtest/gtest.h>
@@ -36,4 +39,22 @@ inline QString Rip(TCDRIP& rip, std::int32_t start, std::int32_t end, const QStr
         return e.what();
     }
     return {};
+}
+
+// The track list of `cd-info`: number, MSF, LSN, type, copy, pre-emphasis.
+inline QStringList CdInfoToc(const QString& cue) {
+    const TToolResult r =
+        RunTool("cd-info", {"--no-device-info", "--no-cddb", "--no-analyze", "--cue-file", cue});
+    const QRegularExpression line(
+        R"(^\s*(\d+): (\d\d:\d\d:\d\d)\s+(\d+) (audio|data|leadout)\s*(?:\S+\s+(yes|no))?(?:\s+\d\s+(yes|no))?)",
+        QRegularExpression::MultilineOption);
+    QStringList rows;
+    for (auto it = line.globalMatch(QString::fromUtf8(r.Out)); it.hasNext();) {
+        const auto m = it.next();
+        rows << QString("%1 %2 %3 %4 %5 %6")
+                    .arg(m.captured(1), m.captured(2), QString::number(m.captured(3).toInt()), m.captured(4),
+                         m.captured(5).isEmpty() ? "no" : m.captured(5),
+                         m.captured(6).isEmpty() ? "no" : m.captured(6));
+    }
+    return rows;
 }

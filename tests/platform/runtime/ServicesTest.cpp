@@ -101,6 +101,10 @@ TEST(Registry, KeysAndValuesPersist) {
         ASSERT_TRUE(reg.OpenKey("\\Software\\TarnwickTest", true));
         reg.WriteString("CurrentUser", "guest");
         reg.WriteInteger("Count", 42);
+        QByteArray bytes;
+        for (int i = 0; i < 1025; ++i)
+            bytes.append(char(i * 7)); // every byte value, NUL and line ends among them
+        reg.WriteBinaryData("Blob", bytes);
         ASSERT_TRUE(reg.OpenKey("guest\\Shared", true)); // relative to the open key
         reg.WriteString("/music", "1");
         reg.CloseKey();
@@ -111,6 +115,11 @@ TEST(Registry, KeysAndValuesPersist) {
     EXPECT_EQ(reg.ReadString("CurrentUser"), "guest");
     EXPECT_EQ(reg.ReadInteger("Count"), 42);
     EXPECT_EQ(reg.ReadInteger("Absent"), 0);
+    const QByteArray blob = reg.ReadBinaryData("Blob");
+    ASSERT_EQ(blob.size(), 1025);
+    for (int i = 0; i < 1025; ++i)
+        ASSERT_EQ(blob[i], char(i * 7)) << i;
+    EXPECT_TRUE(reg.ReadBinaryData("Absent").isEmpty());
     EXPECT_TRUE(reg.OpenKey("\\Software\\TarnwickTest\\guest\\Shared", false));
     EXPECT_EQ(reg.GetValueNames(), QStringList{"/music"});
     reg.RootKey = HKEY_CURRENT_USER;

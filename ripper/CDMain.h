@@ -1,0 +1,144 @@
+#pragma once
+// The ripper's window: its drives, the disc's tracks with times, sizes, flags and ISRC
+// codes, playback through the drive, and the components of the copy, CDDB and MP3 roads.
+// The drive is polled every 500 ms; a new disc, an opened door or an empty drive change
+// the track display at once. Settings live in the registry and in "kelbrookzrc.bin".
+//
+// The window is defined across files by capability: CDMain.cpp (lifetime and settings),
+// CDMainDisc.cpp (drive selection, track display and poll) and CDMainPlay.cpp (playback,
+// selection, ISRC codes and options).
+
+#include "ripper/CDTrackRows.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TAppPath;
+class TCDRIP;
+class TLameCoder;
+class TMMACMConverter;
+class TMMCDDB;
+class TMMCDReader;
+class TMMTrigger;
+class TMMWaveFile;
+class TPropertySaver;
+class TTrackListBox;
+
+class TCDMainForm : public QMainWindow {
+public:
+    static constexpr int TriggerBufferSize = 35280; // 0.2 s of CD audio
+
+    explicit TCDMainForm(QWidget* parent = nullptr);
+    ~TCDMainForm() override;
+
+    // Components.
+    TMMCDReader* CDReader;
+    TMMACMConverter* ACMConverter;
+    TMMTrigger* Trigger;
+    TMMWaveFile* WaveFile;
+    TMMCDDB* CDDB;
+    TLameCoder* LameCoder1;
+    TCDRIP* CDRIP1;
+    TAppPath* AppPath;
+    QTimer *Timer1, *Timer2;
+    std::unique_ptr<TPropertySaver> rsPropSaver1;
+
+    // Controls. Panel1 (with Header and TrackList), copybtn and edittitle are never shown;
+    // TrackList's selection is what copy, play and the selection commands act on.
+    QWidget* Panel1;
+    QHeaderView* Header;
+    TTrackListBox* TrackList;
+    QTreeWidget* mainlist;
+    QComboBox *Devcombo, *speedcombo;
+    QLabel* Label7;
+    QLineEdit* edittitle;
+    QPushButton *copybtn, *Button1;
+    QToolButton *btnprev, *btnnext, *btnplay, *btnstop, *btneject;
+    QAction *ConfigDrive, *SelectWaveformat1, *miExit;
+    QAction *Copy, *SelectAll1, *InvertSelection1, *ReadISRCCode1;
+    QAction *GetFromCDDB1, *ConfigureCDDB1;
+
+    // State.
+    TISRCCodes ISRCCodes;
+    QString CDDBLocation;
+    qint64 DiscIdentity = -1;
+    bool HasCDText = false;
+
+    QString PanelText(int panel) const;
+    // The tree row's main text and its column texts (number, start, length, size, copy).
+    static QString MainText(const QTreeWidgetItem* item);
+    static QString ColumnText(const QTreeWidgetItem* item, int column);
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void Timer2Timer();
+    void DevcomboChange();
+    void SpeedComboChange(int index);
+    void Timer1Timer();
+    void ResetTrackInfos();
+    void DisplayTOC(bool ReadTOC);
+    void HeaderSized();
+    void mainlistAfterSelectionChange();
+    void ListBoxClick();
+    void btnplayClick();
+    void btnstopClick();
+    void btnnextClick();
+    void btnprevClick();
+    void btnejectClick();
+    void SelectAll1Click();
+    void InvertSelection1Click();
+    void ReadISRCCode1Click();
+    void ConfigDriveClick();
+    void miExitClick();
+    void FormClose();
+
+    // The copy road's commands, enabled with "Read ISRC-Code" when the disc allows copies.
+    std::vector<QObject*> CopyCommands;
+    // Long work that pumps messages (ISRC codes, a rip) runs through this: the drive
+    // commands and the poll are off meanwhile, and a close request calls cancel and closes
+    // the window once the work has ended.
+    void RunBusy(const std::function<void()>& work, const std::function<void()>& cancel);
+    bool Busy() const { return FBusy; }
+
+    // Keeps a control in the property saver: a combo's text and item index (restoring it
+    // fires no change handler), a check box's state (restoring it applies it).
+    void KeepCombo(QComboBox* combo);
+    void KeepCheckBox(QCheckBox* box);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateComponents();
+    void CreateControls();
+    void CreateMenus();
+    void SetPanelText(int panel, const QString& text);
+    void ForgetDisc();
+    void ClearTrackDisplay();
+    void EnableDriveCommands(const TDriveCommands& c);
+    void SetCommandsEnabled(const std::vector<QObject*>& commands, bool enabled);
+    void PlayTrack(int index);
+
+    QLabel* FPanels[3];
+    bool FShown = false;
+    bool FBusy = false;
+    bool FCloseRequested = false;
+    std::function<void()> FCancelBusy;
+};
+
+extern TCDMainForm* CDMainForm;
