@@ -6,9 +6,31 @@
 #include "engine/layout/WexcombeCETypes.h"
 #include "platform/emudrive/Ecma130.h"
 
+#include <QDir>
 #include <QFile>
+#include <benchmark/benchmark.h>
 
 constexpr std::int64_t BenchSectors = 700LL * 1000 * 1000 / 2352;
+
+// Bytes that differ from call to call, from a generator whose state the caller keeps.
+inline void FillNoise(std::uint8_t* data, std::size_t size, std::uint32_t& x) {
+    for (std::size_t i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        data[i] = std::uint8_t(x);
+    }
+}
+
+// Untimed: the files a run wrote into the folder go (all but those starting with keep), so
+// that no run waits for the pages another run left to write.
+inline void RemoveOutputs(benchmark::State& state, const QString& folder, const QString& keep) {
+    state.PauseTiming();
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        if (!name.startsWith(keep))
+            QFile::remove(folder + "/" + name);
+    state.ResumeTiming();
+}
 
 // Valid Mode 1 sectors whose user data differs from sector to sector; false when the file
 // cannot be written.
@@ -19,12 +41,7 @@ inline bool MakeRawMode1Image(const QString& path) {
     std::uint8_t user[2048], sector[Ecma130::SectorSize];
     std::uint32_t x = 2463534242u;
     for (std::int64_t lba = 0; lba < BenchSectors; ++lba) {
-        for (std::uint8_t& b : user) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            b = std::uint8_t(x);
-        }
+        FillNoise(user, sizeof user, x);
         Ecma130::EncodeSector(sector, std::int32_t(lba), Ecma130::TSectorKind::Mode1, user);
         if (image.write(reinterpret_cast<const char*>(sector), sizeof sector) != qint64(sizeof sector))
             return false;

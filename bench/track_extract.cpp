@@ -7,7 +7,6 @@
 #include "PeerRatio.h"
 #include "TrackBench.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,13 +19,8 @@ QString Source() {
     return WorkDir->filePath("image.bin");
 }
 
-// Untimed: the copies go, so that no run waits for the pages another run left to write.
 void RemoveOutputs(benchmark::State& state) {
-    state.PauseTiming();
-    for (const QString& name : QDir(WorkDir->path()).entryList(QDir::Files))
-        if (name != "image.bin")
-            QFile::remove(WorkDir->filePath(name));
-    state.ResumeTiming();
+    RemoveOutputs(state, WorkDir->path(), "image.bin");
 }
 
 // Extracts the image as a track of the mode into the work folder.
