@@ -28,8 +28,18 @@ TEST(CddbFailure, AbortEndsTheWait) {
     TCddbRig rig;
     TCddbScript script;
     script.Stall = {"query"};
-    rig.Serve(script);
-    QTimer::singleShot(100, [&] { rig.Cddb.Aborted = true; });
+    TCddbServer& server = rig.Serve(script);
+    // The abort comes while the query waits (earlier, on a loaded machine, it would end the
+    // log-in instead).
+    QTimer abort;
+    abort.setInterval(10);
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        if (server.Count("query") > 0) {
+            abort.stop();
+            rig.Cddb.Aborted = true;
+        }
+    });
+    abort.start();
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(rig.Query(), "700 Abort");
