@@ -137,9 +137,10 @@ private:
     void BuildOptionsWindow();
     void Scan(bool forward);
     void PlayChapterStep(bool next);
-    // Leaves pause (run) or scanning (play forwards at normal speed); false when refused.
-    bool RunFromPause();
-    bool PlayAtNormalSpeed();
+    // Leave pause (run) and scanning (play forwards at normal speed).
+    void RunFromPause();
+    void PlayAtNormalSpeed();
+    bool LeavePauseOrScan();
     void AttachVideo();
     // The steps the three ways of stopping share.
     void ResetDisplays();
@@ -150,7 +151,7 @@ private:
     void SetTimeDisplays(const QString& text);
 
     QPointer<QWidget> FAttachedVideo; // the navigator owns it
-    int FLastTitle = -1; // -1: none seen
+    int FLastTitle = -1;              // -1: none seen
 };
 
 extern TSolvane* Solvane;

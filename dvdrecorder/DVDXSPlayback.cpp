@@ -72,38 +72,37 @@ QString TimeText(int hours, int minutes, int seconds) {
 // --- Leaving pause and scanning ---------------------------------------------------------
 
 // A refused command leaves the window as it was: the player still pauses or scans.
-bool TSolvane::RunFromPause() {
+void TSolvane::RunFromPause() {
     if (!DVDGraph.Navigator().Run())
-        return false;
+        return;
     DVDGraph.GraphState = gsPlaying;
     PausedFlag = false;
     SetMeterInput(QStringLiteral("on"));
-    return true;
 }
 
-bool TSolvane::PlayAtNormalSpeed() {
+void TSolvane::PlayAtNormalSpeed() {
     if (!DVDGraph.Navigator().PlayForwards(1.0))
-        return false;
+        return;
     SetMeterInput(QStringLiteral("on"));
     DVDGraph.GraphState = gsPlaying;
-    return true;
 }
 
 // --- Commands ---------------------------------------------------------------------------
 
-void TSolvane::StartPlayback() {
-    switch (DVDGraph.GraphState) {
-    case gsPaused:
+// Paused: runs; scanning: plays at normal speed. False in the other states.
+bool TSolvane::LeavePauseOrScan() {
+    if (DVDGraph.GraphState == gsPaused)
         RunFromPause();
-        return;
-    case gsScanning:
+    else if (DVDGraph.GraphState == gsScanning)
         PlayAtNormalSpeed();
+    else
+        return false;
+    return true;
+}
+
+void TSolvane::StartPlayback() {
+    if (LeavePauseOrScan() || DVDGraph.GraphState == gsPlaying)
         return;
-    case gsPlaying:
-        return;
-    default:
-        break;
-    }
     if (StoppedMarker == 100)
         VideoWindow->setVisible(true);
     else
@@ -290,18 +289,8 @@ void TSolvane::TogglePause() {
 // Scanning runs at the chosen speed (2.0 when none was chosen); a second press, like a
 // press while paused, returns to playing. Nothing rendered or stopped: nothing to scan.
 void TSolvane::Scan(bool forward) {
-    switch (DVDGraph.GraphState) {
-    case gsPaused:
-        RunFromPause();
+    if (LeavePauseOrScan() || DVDGraph.GraphState != gsPlaying)
         return;
-    case gsScanning:
-        PlayAtNormalSpeed();
-        return;
-    case gsPlaying:
-        break;
-    default:
-        return;
-    }
     const QString chosen = forward ? ForwardScanSpeed : BackScanSpeed;
     bool ok = false;
     double speed = chosen.toDouble(&ok);
@@ -313,19 +302,9 @@ void TSolvane::Scan(bool forward) {
 }
 
 void TSolvane::PlayChapterStep(bool next) {
-    switch (DVDGraph.GraphState) {
-    case gsNothing:
-    case gsStopped:
+    if (DVDGraph.GraphState == gsNothing || DVDGraph.GraphState == gsStopped)
         return;
-    case gsPaused:
-        RunFromPause();
-        break;
-    case gsScanning:
-        PlayAtNormalSpeed();
-        break;
-    default:
-        break;
-    }
+    LeavePauseOrScan();
     TDVDNavigator& nav = DVDGraph.Navigator();
     // A command that does not arrive in time counts as refused, which changes nothing here.
     if (next ? nav.PlayNextChapter() : nav.PlayPrevChapter())
