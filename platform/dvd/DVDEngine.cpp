@@ -231,14 +231,26 @@ bool TDVDEngine::Started(bool accepted) {
     return true;
 }
 
+// The chapter commands count from the chapter on the screen. The navigator reads half a
+// second ahead and counts from where it reads: past a chapter's end it would skip one.
+bool TDVDEngine::ChapterCommand(int step, dvdnav_status_t (*search)(dvdnav_t*)) {
+    if (!FNav)
+        return false;
+    std::int32_t parts = 0;
+    const int target = FChapter + step;
+    if (FInTitle && FTitle > 0 && FChapter > 0 && (FReadTitle != FTitle || FReadChapter != FChapter) &&
+        Ok(dvdnav_get_number_of_parts(FNav, FTitle, &parts)) && target >= 1 && target <= parts)
+        return Started(Ok(dvdnav_part_play(FNav, FTitle, target)));
+    return Started(Ok(search(FNav)));
+}
 bool TDVDEngine::NextChapter() {
-    return FNav && Started(Ok(dvdnav_next_pg_search(FNav)));
+    return ChapterCommand(1, dvdnav_next_pg_search);
 }
 bool TDVDEngine::PrevChapter() {
-    return FNav && Started(Ok(dvdnav_prev_pg_search(FNav)));
+    return ChapterCommand(-1, dvdnav_prev_pg_search);
 }
 bool TDVDEngine::ReplayChapter() {
-    return FNav && Started(Ok(dvdnav_top_pg_search(FNav)));
+    return ChapterCommand(0, dvdnav_top_pg_search);
 }
 
 bool TDVDEngine::Resume() {

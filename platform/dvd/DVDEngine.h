@@ -89,6 +89,7 @@ private:
     void Fail(TDVDError error);
     void Halt(bool emitStop);
     bool Started(bool accepted);
+    bool ChapterCommand(int step, std::int32_t (*search)(dvdnav_s*));
     void Jumped();
     void ReadBlock();
     void OnNavPacket();

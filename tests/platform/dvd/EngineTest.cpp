@@ -252,6 +252,38 @@ TEST(DVDEngine, ChapterPlayTimeSearchAndTitleTimes) {
     EXPECT_EQ(at.Time.TotalSeconds(), 7);
 }
 
+// Late in a chapter the navigator already reads the next one: next, previous and replay
+// still count from the chapter on the screen.
+TEST(DVDEngine, ChapterCommandsCountFromTheChapterOnTheScreen) {
+    struct TCase {
+        int Chapter; // shown when the command comes
+        bool (TDVDEngine::*Command)();
+        int Lands;
+    };
+    for (const TCase& c : std::vector<TCase>{{1, &TDVDEngine::NextChapter, 2},
+                                             {3, &TDVDEngine::PrevChapter, 2},
+                                             {2, &TDVDEngine::ReplayChapter, 2}}) {
+        TRig rig;
+        rig.Open("video");
+        ASSERT_TRUE(rig.Engine.Run());
+        ASSERT_TRUE(rig.Engine.PlayChapterInTitle(1, c.Chapter));
+        SCOPED_TRACE(c.Chapter);
+        TDVDPlaybackLocation at;
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.Engine.CurrentLocation(at) && at.Chapter == c.Chapter; }));
+        // 0.6 s into the chapter of about a second, the navigator reads the next one.
+        const std::int64_t start = rig.Engine.PresentedTime();
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.Engine.PresentedTime() >= start + 54000; }));
+        ASSERT_TRUE(rig.Engine.CurrentLocation(at));
+        ASSERT_EQ(at.Chapter, c.Chapter);
+        ASSERT_TRUE((rig.Engine.*c.Command)());
+        ASSERT_TRUE(
+            rig.RunUntil([&] { return rig.Engine.CommandsArrived() == rig.Engine.CommandsStarted(); }));
+        rig.RunFor(100);
+        ASSERT_TRUE(rig.Engine.CurrentLocation(at));
+        EXPECT_EQ(at.Chapter, c.Lands);
+    }
+}
+
 TEST(DVDEngine, ScanJumpsAheadSilently) {
     TRig rig;
     rig.Open("video");
