@@ -6,6 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -37,6 +41,19 @@ inline void PeerTimed(benchmark::internal::Benchmark* b) {
         ->ComputeStatistics(
             "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
         ->DisplayAggregatesOnly();
+}
+
+// The peer's side of a pair: runs the tool to its end once per iteration (a failure or an
+// exit code other than 0 ends the benchmark with an error) and counts the input file's bytes.
+inline void RunPeerTool(benchmark::State& state, const QString& program, const QStringList& args,
+                        const QString& input) {
+    for (auto _ : state) {
+        QProcess tool;
+        tool.start(program, args);
+        if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
+            state.SkipWithError((program + " failed").toStdString().c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(input).size());
 }
 
 // Initializes the benchmark library with the repetitions of ours and the peer's

@@ -36,13 +36,7 @@ void Ours(benchmark::State& state, const TWaveFormatEx* to, TMMConvertQuality qu
 }
 
 void Sox(benchmark::State& state, const QStringList& args) {
-    for (auto _ : state) {
-        QProcess sox;
-        sox.start("sox", QStringList{Input()} + args);
-        if (!sox.waitForFinished(-1) || sox.exitCode() != 0)
-            state.SkipWithError("sox failed");
-    }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+    RunPeerTool(state, "sox", QStringList{Input()} + args, Input());
 }
 
 void BM_ConverterToImaAdpcm(benchmark::State& state) {

@@ -32,13 +32,8 @@ void BM_ADPCMConverterDecode(benchmark::State& state) {
 }
 
 void BM_SoxDecode(benchmark::State& state) {
-    for (auto _ : state) {
-        QProcess sox;
-        sox.start("sox", {Input(), "-e", "signed-integer", "-b", "16", WorkDir->filePath("peer.wav")});
-        if (!sox.waitForFinished(-1) || sox.exitCode() != 0)
-            state.SkipWithError("sox failed");
-    }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+    RunPeerTool(state, "sox", {Input(), "-e", "signed-integer", "-b", "16", WorkDir->filePath("peer.wav")},
+                Input());
 }
 
 BENCHMARK(BM_ADPCMConverterDecode)->Apply(PeerTimed);

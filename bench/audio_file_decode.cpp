@@ -31,13 +31,8 @@ void BM_AudioFileDecode(benchmark::State& state) {
 }
 
 void BM_Mpg123Decode(benchmark::State& state) {
-    for (auto _ : state) {
-        QProcess mpg123;
-        mpg123.start("mpg123", {"-q", "--no-gapless", "-w", WorkDir->filePath("peer.wav"), Input()});
-        if (!mpg123.waitForFinished(-1) || mpg123.exitCode() != 0)
-            state.SkipWithError("mpg123 failed");
-    }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+    RunPeerTool(state, "mpg123", {"-q", "--no-gapless", "-w", WorkDir->filePath("peer.wav"), Input()},
+                Input());
 }
 
 BENCHMARK(BM_AudioFileDecode)->Apply(PeerTimed);

@@ -49,13 +49,7 @@ void BM_SoxEqualizer(benchmark::State& state) {
         args << "equalizer" << QString::number(band.f1)
              << QString::number(std::log2((band.f1 + band.f2 / 2) / band.f1)) + "o"
              << QString::number(band.Gain);
-    for (auto _ : state) {
-        QProcess sox;
-        sox.start("sox", args);
-        if (!sox.waitForFinished(-1) || sox.exitCode() != 0)
-            state.SkipWithError("sox failed");
-    }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+    RunPeerTool(state, "sox", args, Input());
 }
 
 BENCHMARK(BM_Equalizer)->Apply(PeerTimed);

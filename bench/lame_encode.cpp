@@ -28,14 +28,10 @@ void BM_LameCoderEncode(benchmark::State& state) {
 
 // The component's defaults: 128 kbit/s CBR, stereo, CRC, not original, no VBR header.
 void BM_LameCommandLine(benchmark::State& state) {
-    for (auto _ : state) {
-        QProcess lame;
-        lame.start("lame", {"--quiet", "-b", "128", "-m", "s", "-p", "-t", "--noreplaygain", Input(),
-                            WorkDir->filePath("peer.mp3")});
-        if (!lame.waitForFinished(-1) || lame.exitCode() != 0)
-            state.SkipWithError("lame failed");
-    }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+    RunPeerTool(state, "lame",
+                {"--quiet", "-b", "128", "-m", "s", "-p", "-t", "--noreplaygain", Input(),
+                 WorkDir->filePath("peer.mp3")},
+                Input());
 }
 
 BENCHMARK(BM_LameCoderEncode)->Apply(PeerTimed);

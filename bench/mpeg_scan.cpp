@@ -31,13 +31,7 @@ void BM_MpegFileScan(benchmark::State& state) {
 }
 
 void BM_Mpg123TestMode(benchmark::State& state) {
-    for (auto _ : state) {
-        QProcess mpg123;
-        mpg123.start("mpg123", {"-q", "-t", Input()});
-        if (!mpg123.waitForFinished(-1) || mpg123.exitCode() != 0)
-            state.SkipWithError("mpg123 failed");
-    }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+    RunPeerTool(state, "mpg123", {"-q", "-t", Input()}, Input());
 }
 
 BENCHMARK(BM_MpegFileScan)->Apply(PeerTimed);

@@ -59,18 +59,6 @@ const QString LicenseNotice = QStringLiteral(
     "folder. Delete it to hear the theme track again at the next start.\n");
 constexpr int BagSize = 5;
 
-// An integer settings row: a value outside its range is not taken.
-std::function<bool(const QString&)> IntegerRow(int& row, int lowest, int highest) {
-    return [&row, lowest, highest](const QString& text) {
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        if (!ok || value < lowest || value > highest)
-            return false;
-        row = value;
-        return true;
-    };
-}
-
 // Set while files are being added.
 bool Busy = false;
 
@@ -339,10 +327,11 @@ void Tmaster::RegisterSettings() {
                 return true;
             });
     GlobalHex.Register(
-        "proppregap.Text", [this] { return QString::number(PreGapSize); }, IntegerRow(PreGapSize, 0, 4000));
+        "proppregap.Text", [this] { return QString::number(PreGapSize); },
+        IntegerSetter([this](int v) { PreGapSize = v; }, 0, 4000));
     GlobalHex.Register(
         "propscannedbytes.Text", [this] { return QString::number(ScannedBytes); },
-        IntegerRow(ScannedBytes, 0, 100000));
+        IntegerSetter([this](int v) { ScannedBytes = v; }, 0, 100000));
     RegisterPlayerSettings();
     RegisterEqualizerSettings();
 }

@@ -119,38 +119,19 @@ void Tmaster::BuildEqualizer() {
 }
 
 void Tmaster::RegisterEqualizerSettings() {
-    auto boolText = [](bool flag) { return QString(flag ? "True" : "False"); };
-    auto boolean = [](const std::function<void(bool)>& set) {
-        return [set](const QString& text) {
-            if (text != "True" && text != "False")
-                return false;
-            set(text == "True");
-            return true;
-        };
-    };
-    auto integer = [](const std::function<void(int)>& set, int lowest, int highest) {
-        return [set, lowest, highest](const QString& text) {
-            bool ok = false;
-            const int value = text.toInt(&ok);
-            if (!ok || value < lowest || value > highest)
-                return false;
-            set(value);
-            return true;
-        };
-    };
     TMMEqualizer* e = eq;
     GlobalHex.Register(
-        "eq.Enabled", [e, boolText] { return boolText(e->Enabled()); },
-        boolean([e](bool on) { e->SetEnabled(on); }));
+        "eq.Enabled", [e] { return BooleanText(e->Enabled()); },
+        BooleanSetter([e](bool on) { e->SetEnabled(on); }));
     GlobalHex.Register(
         "eq.FFTLength", [e] { return QString::number(e->FFTLength()); },
-        integer([e](int v) { e->SetFFTLength(v); }, 64, 65536));
+        IntegerSetter([e](int v) { e->SetFFTLength(v); }, 64, 65536));
     GlobalHex.Register(
         "eq.Window", [e] { return QString::number(e->Window()); },
-        integer([e](int v) { e->SetWindow(v); }, fwRectangular, fwBlackman));
+        IntegerSetter([e](int v) { e->SetWindow(v); }, fwRectangular, fwBlackman));
     GlobalHex.Register(
         "eq.SampleRate", [e] { return QString::number(e->SampleRate()); },
-        integer([e](int v) { e->SetSampleRate(v); }, 1000, 1000000));
+        IntegerSetter([e](int v) { e->SetSampleRate(v); }, 1000, 1000000));
     // The connector's links name their displays; an empty link is an unlinked display.
     const std::pair<QString, TMMConnectorLink*> links[] = {
         {"Level1", MMLevel1}, {"Level2", MMLevel2}, {"Spectrum1", MMSpectrum1}};
@@ -167,14 +148,14 @@ void Tmaster::RegisterEqualizerSettings() {
             });
     }
     GlobalHex.Register(
-        "MMLevel1.Enabled", [this, boolText] { return boolText(MMLevel1->Enabled()); },
-        boolean([this](bool on) { MMLevel1->SetEnabled(on); }));
+        "MMLevel1.Enabled", [this] { return BooleanText(MMLevel1->Enabled()); },
+        BooleanSetter([this](bool on) { MMLevel1->SetEnabled(on); }));
     GlobalHex.Register(
-        "MMLevel2.Enabled", [this, boolText] { return boolText(MMLevel2->Enabled()); },
-        boolean([this](bool on) { MMLevel2->SetEnabled(on); }));
+        "MMLevel2.Enabled", [this] { return BooleanText(MMLevel2->Enabled()); },
+        BooleanSetter([this](bool on) { MMLevel2->SetEnabled(on); }));
     GlobalHex.Register(
-        "MMSpectrum1.Enabled", [this, boolText] { return boolText(MMSpectrum1->Enabled()); },
-        boolean([this](bool on) { MMSpectrum1->SetEnabled(on); }));
+        "MMSpectrum1.Enabled", [this] { return BooleanText(MMSpectrum1->Enabled()); },
+        BooleanSetter([this](bool on) { MMSpectrum1->SetEnabled(on); }));
 }
 
 void Tmaster::LoadEqualizer() {

@@ -169,25 +169,6 @@ void Tmaster::BuildPlayer(QBoxLayout* column) {
 }
 
 void Tmaster::RegisterPlayerSettings() {
-    auto integer = [](const std::function<void(int)>& set, int lowest, int highest) {
-        return [set, lowest, highest](const QString& text) {
-            bool ok = false;
-            const int value = text.toInt(&ok);
-            if (!ok || value < lowest || value > highest)
-                return false;
-            set(value);
-            return true;
-        };
-    };
-    auto boolean = [](bool& flag) {
-        return [&flag](const QString& text) {
-            if (text != "True" && text != "False")
-                return false;
-            flag = text == "True";
-            return true;
-        };
-    };
-    auto boolText = [](bool flag) { return QString(flag ? "True" : "False"); };
     auto choice = [](const QStringList& names, const std::function<void(int)>& set) {
         return [names, set](const QString& text) {
             const int index = int(names.indexOf(text));
@@ -200,30 +181,25 @@ void Tmaster::RegisterPlayerSettings() {
     TMMVolume* volume = MMVolumex1;
     TMMWaveOut* out = MMWaveOutx1;
     // The source and the volume stage both have a volume and a panning.
-    auto levels = [this, integer](const QString& name, auto* c) {
+    auto levels = [this](const QString& name, auto* c) {
         GlobalHex.Register(
             name + ".Volume", [c] { return QString::number(c->Volume()); },
-            integer([c](int v) { c->SetVolume(v); }, 0, 32768));
+            IntegerSetter([c](int v) { c->SetVolume(v); }, 0, 32768));
         GlobalHex.Register(
             name + ".Panning", [c] { return QString::number(c->Panning()); },
-            integer([c](int v) { c->SetPanning(v); }, -32768, 32768));
+            IntegerSetter([c](int v) { c->SetPanning(v); }, -32768, 32768));
     };
     levels("MMAudioFileX1", MMAudioFileX1);
     levels("MMVolumex1", volume);
     GlobalHex.Register(
-        "MMVolumex1.Enabled", [volume, boolText] { return boolText(volume->Enabled()); },
-        [volume](const QString& text) {
-            if (text != "True" && text != "False")
-                return false;
-            volume->SetEnabled(text == "True");
-            return true;
-        });
+        "MMVolumex1.Enabled", [volume] { return BooleanText(volume->Enabled()); },
+        BooleanSetter([volume](bool on) { volume->SetEnabled(on); }));
     GlobalHex.Register(
         "MMWaveOutx1.BufferSize", [out] { return QString::number(out->BufferSize()); },
-        integer([out](int v) { out->SetBufferSize(v); }, 4, 1 << 20));
+        IntegerSetter([out](int v) { out->SetBufferSize(v); }, 4, 1 << 20));
     GlobalHex.Register(
         "MMWaveOutx1.NumBuffers", [out] { return QString::number(out->NumBuffers()); },
-        integer([out](int v) { out->SetNumBuffers(v); }, 2, 1000));
+        IntegerSetter([out](int v) { out->SetNumBuffers(v); }, 2, 1000));
     const QStringList modes{"cmWindow", "cmCallBack", "cmThread"};
     GlobalHex.Register(
         "MMWaveOutx1.CallBackMode", [out, modes] { return modes[out->CallBackMode]; },
@@ -239,17 +215,19 @@ void Tmaster::RegisterPlayerSettings() {
         choice(formats, [out](int i) { out->TimeFormat = TMMTimeFormats(i); }));
     GlobalHex.Register(
         "MMWaveOutx1.DeviceID", [out] { return QString::number(out->DeviceID); },
-        integer([out](int v) { out->DeviceID = v; }, -1, 1000));
+        IntegerSetter([out](int v) { out->DeviceID = v; }, -1, 1000));
     GlobalHex.Register(
-        "MMWaveOutx1.Looping", [out, boolText] { return boolText(out->Looping); }, boolean(out->Looping));
+        "MMWaveOutx1.Looping", [out] { return BooleanText(out->Looping); },
+        BooleanSetter([out](bool on) { out->Looping = on; }));
     GlobalHex.Register(
         "MMWaveOutx1.LoopCount", [out] { return QString::number(out->LoopCount); },
-        integer([out](int v) { out->LoopCount = v; }, 0, 1 << 30));
+        IntegerSetter([out](int v) { out->LoopCount = v; }, 0, 1 << 30));
     GlobalHex.Register(
-        "MMWaveOutx1.Mapped", [out, boolText] { return boolText(out->Mapped); }, boolean(out->Mapped));
+        "MMWaveOutx1.Mapped", [out] { return BooleanText(out->Mapped); },
+        BooleanSetter([out](bool on) { out->Mapped = on; }));
     GlobalHex.Register(
-        "MMConnector1.AutoConvert", [this, boolText] { return boolText(MMConnector1->AutoConvert); },
-        boolean(MMConnector1->AutoConvert));
+        "MMConnector1.AutoConvert", [this] { return BooleanText(MMConnector1->AutoConvert); },
+        BooleanSetter([this](bool on) { MMConnector1->AutoConvert = on; }));
 }
 
 void Tmaster::showEvent(QShowEvent* event) {

@@ -36,8 +36,7 @@ void TLevelModel::Measure(double peak) {
 }
 
 void TLevelModel::Feed(const TWaveFormatEx* format, const char* data, std::uint32_t bytes) {
-    if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->nChannels < 1 ||
-        (format->wBitsPerSample != 8 && format->wBitsPerSample != 16))
+    if (!DisplayableFormat(format))
         return;
     std::lock_guard lock(FLock);
     FRate = int(format->nSamplesPerSec);
@@ -49,17 +48,10 @@ void TLevelModel::Feed(const TWaveFormatEx* format, const char* data, std::uint3
     const int last = channels == 1 || FSettings.Channel == chLeft ? first : 1;
     for (std::uint32_t i = 0; i < frames; ++i) {
         for (int c = first; c <= last; ++c) {
-            const char* at =
-                data + (std::size_t(i) * std::size_t(channels) + std::size_t(c)) * std::size_t(width);
-            int sample;
-            if (width == 2) {
-                std::int16_t s;
-                std::memcpy(&s, at, 2);
-                sample = s;
-            } else {
-                sample = (int(std::uint8_t(*at)) - 128) * 256;
-            }
-            FLargest = std::max(FLargest, std::abs(sample));
+            const int sample = int(std::lround(
+                std::abs(PcmValue(data, std::size_t(i) * std::size_t(channels) + std::size_t(c), width)) *
+                32768));
+            FLargest = std::max(FLargest, sample);
         }
         if (++FCount >= FSettings.Samples) {
             Measure(FLargest);

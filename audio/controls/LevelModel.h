@@ -4,7 +4,7 @@
 // decay and peak hold. Fed with 16- or 8-bit PCM from the chain's thread; read in the GUI
 // thread.
 
-#include "audio/controls/MeterDecay.h"
+#include "audio/controls/MeterCommon.h"
 
 #include <cstdint>
 #include <mutex>

@@ -43,8 +43,7 @@ void TSpectrumModel::Measure() {
 }
 
 void TSpectrumModel::Feed(const TWaveFormatEx* format, const char* data, std::uint32_t bytes) {
-    if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->nChannels < 1 ||
-        (format->wBitsPerSample != 8 && format->wBitsPerSample != 16))
+    if (!DisplayableFormat(format))
         return;
     std::lock_guard lock(FLock);
     FRate = int(format->nSamplesPerSec);
@@ -52,13 +51,7 @@ void TSpectrumModel::Feed(const TWaveFormatEx* format, const char* data, std::ui
     const int width = format->wBitsPerSample / 8;
     const std::uint32_t frames = bytes / std::uint32_t(channels * width);
     auto sample = [&](std::uint32_t frame, int channel) {
-        const char* at =
-            data + (std::size_t(frame) * std::size_t(channels) + std::size_t(channel)) * std::size_t(width);
-        if (width == 1)
-            return (int(std::uint8_t(*at)) - 128) / 128.0f;
-        std::int16_t s;
-        std::memcpy(&s, at, 2);
-        return s / 32768.0f;
+        return PcmValue(data, std::size_t(frame) * std::size_t(channels) + std::size_t(channel), width);
     };
     for (std::uint32_t i = 0; i < frames; ++i) {
         float value;

@@ -4,7 +4,7 @@
 // lowest 1/FrequencyScale of the bins become the bars, in dB against a full-scale sine plus
 // Gain, each with decay and peak hold. Fed from the chain's thread, read in the GUI thread.
 
-#include "audio/controls/MeterDecay.h"
+#include "audio/controls/MeterCommon.h"
 
 #include <cstdint>
 #include <mutex>

@@ -148,3 +148,27 @@ void TPropertySaver::RestoreDesigned() {
     for (TProperty& p : FProperties)
         p.Set(p.Designed);
 }
+
+std::function<bool(const QString&)> IntegerSetter(std::function<void(int)> set, int lowest, int highest) {
+    return [set = std::move(set), lowest, highest](const QString& text) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < lowest || value > highest)
+            return false;
+        set(value);
+        return true;
+    };
+}
+
+std::function<bool(const QString&)> BooleanSetter(std::function<void(bool)> set) {
+    return [set = std::move(set)](const QString& text) {
+        if (text != "True" && text != "False")
+            return false;
+        set(text == "True");
+        return true;
+    };
+}
+
+QString BooleanText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}

@@ -47,6 +47,12 @@ private:
     std::vector<TProperty> FProperties;
 };
 
+// Setters for registered properties: an integer within a range, or "True" / "False"
+// (the text BooleanText writes); other texts are refused.
+std::function<bool(const QString&)> IntegerSetter(std::function<void(int)> set, int lowest, int highest);
+std::function<bool(const QString&)> BooleanSetter(std::function<void(bool)> set);
+QString BooleanText(bool value);
+
 // The INI escaping of values: backslash, line breaks and tabs as \\, \n, \r, \t.
 QString EscapeIniValue(const QString& value);
 // The reverse; false for a dangling or unknown escape.

@@ -14,6 +14,7 @@
 #include "audio/controls/MMSpectrum.h"
 #include "mainwindow/Unit1.h"
 #include "platform/runtime/AtomicFile.h"
+#include "support/ConnectorTap.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
 #include "support/PulseServer.h"
@@ -35,28 +36,6 @@
 #include <mutex>
 
 namespace {
-
-// What reaches a connector.
-struct TTap : TMMConnectorLink {
-    void ConnectorData(const TWaveFormatEx*, const char* data, std::uint32_t bytes) override {
-        std::lock_guard lock(FMutex);
-        FData.append(data, int(bytes));
-        Bytes += bytes;
-    }
-    QByteArray Data() const {
-        std::lock_guard lock(FMutex);
-        return FData;
-    }
-    void Clear() {
-        std::lock_guard lock(FMutex);
-        FData.clear();
-    }
-    std::atomic<std::int64_t> Bytes{0};
-
-private:
-    mutable std::mutex FMutex;
-    QByteArray FData;
-};
 
 // An equalizer file with the designed bands and these gains.
 QByteArray EqualizerText(const QString& name, const std::vector<double>& gains) {
@@ -320,7 +299,7 @@ TEST_F(MainEqualizer, PlayedToneChangesByTheBandsGain) {
     ASSERT_EQ(RunTool("lame", {"--quiet", "-b", "320", wav, mp3}).ExitCode, 0);
     TFakeSleeper clock; // the null device plays at once
     Tmaster& m = Start();
-    TTap tap;
+    TConnectorTap tap;
     m.MMConnector1->SetLink("Tap", &tap);
     m.ListBox2->addItem(mp3);
     m.AddListedFiles();
@@ -365,7 +344,7 @@ TEST(MainEqualizerSound, ARaisedBandIsHeardLouder) {
     m->ListBox2->addItem(mp3);
     m->AddListedFiles();
     TMMDSWaveIn capture; // the default sink's monitor
-    TTap heard;
+    TConnectorTap heard;
     TMMConnector sink;
     sink.SetInput(&capture);
     sink.SetLink("Heard", &heard);

@@ -12,6 +12,7 @@
 #include "audio/controls/ScrollingText.h"
 #include "mainwindow/PlayerSteps.h"
 #include "mainwindow/Unit1.h"
+#include "support/ConnectorTap.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
 #include "support/PulseServer.h"
@@ -38,24 +39,6 @@
 #include <thread>
 
 namespace {
-
-// What the output passes on to the connector.
-struct TTap : TMMConnectorLink {
-    void ConnectorData(const TWaveFormatEx*, const char* data, std::uint32_t bytes) override {
-        std::lock_guard lock(FMutex);
-        FData.append(data, int(bytes));
-        Bytes += bytes;
-    }
-    QByteArray Data() const {
-        std::lock_guard lock(FMutex);
-        return FData;
-    }
-    std::atomic<std::int64_t> Bytes{0};
-
-private:
-    mutable std::mutex FMutex;
-    QByteArray FData;
-};
 
 QByteArray Decode(const QString& mp3) {
     return RunTool("mpg123", {"--no-gapless", "-q", "-s", mp3}).Out;
@@ -135,7 +118,7 @@ protected:
     TTempAppDir App;
     TScriptedDialogs Boxes;
     QTemporaryDir Music;
-    TTap Tap;
+    TConnectorTap Tap;
     std::unique_ptr<Tmaster> M;
 };
 
@@ -581,7 +564,7 @@ TEST(PlayerSound, TwoItemsAreHeardInOrderAtTheKnobsVolumeAndPanning) {
     m->ListBox2->addItems(files);
     m->AddListedFiles();
     TMMDSWaveIn capture; // the default sink's monitor
-    TTap heard;
+    TConnectorTap heard;
     TMMConnector sink;
     sink.SetInput(&capture);
     sink.SetLink("Heard", &heard);

@@ -1,6 +1,23 @@
-#include "audio/controls/MeterDecay.h"
+#include "audio/controls/MeterCommon.h"
+
+#include "audio/wave/WaveFormat.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+bool DisplayableFormat(const TWaveFormatEx* format) {
+    return format && format->wFormatTag == WAVE_FORMAT_PCM && format->nChannels >= 1 &&
+           (format->wBitsPerSample == 8 || format->wBitsPerSample == 16);
+}
+
+float PcmValue(const char* data, std::size_t index, int bytesPerSample) {
+    if (bytesPerSample == 1)
+        return (int(std::uint8_t(data[index])) - 128) / 128.0f;
+    std::int16_t s;
+    std::memcpy(&s, data + 2 * index, 2);
+    return s / 32768.0f;
+}
 
 void TDecayingValue::Reset(double floor) {
     FFloor = FValue = FPeak = floor;

@@ -1,7 +1,16 @@
 #pragma once
-// How a display value in dB follows its measurements: it rises at once, falls by the
-// decay mode, and keeps a peak that holds for a while and then sinks. Shared by the level
-// meters and the spectrum's bars; one step is one measurement.
+// What the level meters and the spectrum share: reading the sound they are fed, and how a
+// display value in dB follows its measurements (it rises at once, falls by the decay mode,
+// and keeps a peak that holds for a while and then sinks; one step is one measurement).
+
+#include <cstddef>
+
+struct TWaveFormatEx;
+
+// Whether a display reads the format: 8- or 16-bit PCM.
+bool DisplayableFormat(const TWaveFormatEx* format);
+// Sample index (frame * channels + channel) of 8- or 16-bit PCM, from -1 to 1.
+float PcmValue(const char* data, std::size_t index, int bytesPerSample);
 
 enum TMMDecayMode { dmNone, dmStepUp, dmExponential, dmUniform };
 enum TMMChannel { chBoth, chLeft, chRight };
