@@ -104,7 +104,6 @@ public:
     bool FPlaying = false;
     int FPlayingIndex = 0;
     std::int64_t FPlayingKey = -1;
-    QString FPlayingPath;
     bool FAddMode = false;
     bool FFirstRunPending = false;
     bool FLoadCuePending = false;

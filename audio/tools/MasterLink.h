@@ -14,6 +14,8 @@ public:
 
     // The file of the item last selected in the playlist.
     QString FSelectedPath;
+    // The file of the item the player last played; empty before the first.
+    QString FPlayingPath;
     // Set while the ID3 editor is open: the end of a track then stops the player instead
     // of moving on.
     bool FID3EditorOpen = false;
