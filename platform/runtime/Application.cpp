@@ -16,14 +16,26 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     }
 }
 
+namespace {
+// How many ProcessMessages calls of this thread's current message level are running.
+thread_local int gPumpDepth = 0;
+} // namespace
+
 void ProcessMessages() {
-    static thread_local int depth = 0;
-    if (depth > 0)
+    if (gPumpDepth > 0)
         return;
-    ++depth;
+    ++gPumpDepth;
     ServePendingCalls();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    --depth;
+    --gPumpDepth;
+}
+
+TModalMessageLevel::TModalMessageLevel() : FSavedDepth(gPumpDepth) {
+    gPumpDepth = 0;
+}
+
+TModalMessageLevel::~TModalMessageLevel() {
+    gPumpDepth = FSavedDepth;
 }
 
 void HandleException(std::exception_ptr error) {

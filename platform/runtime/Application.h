@@ -18,6 +18,21 @@ public:
 // messages cannot nest without bound.
 void ProcessMessages();
 
+// A modal loop handles messages of its own: while one lives, ProcessMessages pumps again
+// even when the loop was entered from a handler that ProcessMessages called, so a wait
+// inside the modal window's handlers still sees its workers' calls, its timers and its
+// buttons. The earlier state returns when it goes.
+class TModalMessageLevel {
+public:
+    TModalMessageLevel();
+    ~TModalMessageLevel();
+    TModalMessageLevel(const TModalMessageLevel&) = delete;
+    TModalMessageLevel& operator=(const TModalMessageLevel&) = delete;
+
+private:
+    int FSavedDepth;
+};
+
 // Logs the exception and shows its message in a box.
 void HandleException(std::exception_ptr error);
 

@@ -1,5 +1,7 @@
 #include "platform/runtime/Modal.h"
 
+#include "platform/runtime/Application.h"
+
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
@@ -45,7 +47,10 @@ int ShowModal(QWidget* window) {
     window->installEventFilter(&watcher);
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
     window->show();
-    loop.exec(QEventLoop::DialogExec);
+    {
+        const TModalMessageLevel level;
+        loop.exec(QEventLoop::DialogExec);
+    }
     if (!guard)
         return mrCancel;
     window->removeEventFilter(&watcher);

@@ -6,6 +6,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest-spi.h>
@@ -134,4 +135,32 @@ TEST(Application, ProcessMessagesDoesNotNest) {
         &context, [&] { order << "B"; }, Qt::QueuedConnection);
     ProcessMessages();
     EXPECT_EQ(order, (QStringList{"A start", "A end", "B"}));
+}
+
+TEST(Application, AModalWindowOpenedWhilePumpingPumpsItsOwnWaits) {
+    // A handler run by ProcessMessages opens a modal window; the window's timer waits
+    // for a worker's message through ProcessMessages, as long work in a modal window does.
+    QObject context;
+    bool served = false, waited = false;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            QWidget window;
+            QTimer::singleShot(0, &window, [&] {
+                std::thread worker([&] { PostToGuiThread([&] { served = true; }); });
+                QElapsedTimer clock;
+                clock.start();
+                while (!served && clock.elapsed() < 5000)
+                    ProcessMessages();
+                worker.join();
+                waited = true;
+                window.close();
+            });
+            ShowModal(&window);
+            ProcessMessages(); // this level's guard holds again once the window has gone
+        },
+        Qt::QueuedConnection);
+    ProcessMessages();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(served);
 }
