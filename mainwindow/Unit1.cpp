@@ -182,9 +182,8 @@ void Tmaster::BuildWindow() {
     FlatButton4 = AddButton(buttons, "FlatButton4", "Burn", "Burn your new CD");
     DFWImageButton25 = AddButton(buttons, "DFWImageButton25", "CD Layout");
     DFWImageButton21 = AddButton(buttons, "DFWImageButton21", "File System");
-    // The CD layout window (also for CUE sheets and ISO images) and normalising before a
-    // burn come with their windows.
-    for (QAction* a : {FileBINCUE1, FileISO1, NormalizeQueFile1})
+    // The CD layout window (also for CUE sheets and ISO images) comes with its window.
+    for (QAction* a : {FileBINCUE1, FileISO1})
         a->setEnabled(false);
     DFWImageButton25->setEnabled(false);
     ExplorerButton1 = new QToolButton;

@@ -46,11 +46,6 @@ class TMRUList;
 class TStepProgress;
 class TVisualCueBurner;
 
-// The list of work files the main window deletes when it closes.
-struct TListHolder {
-    QStringList DeleteFiles;
-};
-
 class Tmaster : public QMainWindow, public TMasterLink {
     Q_OBJECT
 public:
@@ -97,7 +92,6 @@ public:
     // The settings and the custom property bag: favourite banks 1 to 4, first-run mark.
     TPropertySaver GlobalHex;
     QStringList playlistx;
-    TListHolder listholder;
 
     // The playlist and the state the player shares.
     TPlaylist FPlaylist;
@@ -109,8 +103,6 @@ public:
     bool FLoadCuePending = false;
     bool FLoadISOPending = false;
     QString FBurnImagePath;
-    // Set when the normalise run of the current burn request was cancelled.
-    bool FConvertCancelled = false;
     // Decoded bytes of the item being prepared for a burn.
     std::int64_t FPCMBytes = 0;
     // The settings rows "Pre-Gap Size" (sectors before every burned item but the last)
@@ -158,6 +150,8 @@ public:
     void FlatButton4Click();
     void SetupProgProcessItem();
     void SetupProgEnd();
+    // With any item ticked, the normalise window converts the ticked items.
+    void ConvertQueuedItems();
     // The disc engine's windows that need a drive.
     void DFWImageButton21Click();
     void DigitalOptionsDisplayDriveInformation1Click();
@@ -210,6 +204,11 @@ public:
     // The tool windows: the ID3 editor and the MPEG scan window on the selected item, and
     // the file transfer.
     QString SelectedItemPath() const override;
+    int ItemCount() const override;
+    QString ItemPath(int index) const override;
+    bool ItemQueued(int index) const override;
+    QString ItemConverted(int index) const override;
+    void SetItemConverted(int index, const QString& path) override;
     void EditID31Click(); // also "ID3" of Digital Options
     void ScanDecodeFile1Click();
     void DigitalOptionsMP3ENV1Click();

@@ -48,6 +48,7 @@ void Tmaster::FlatButton4Click() {
         return;
     }
     StopPlayback();
+    ConvertQueuedItems();
     if (FConvertCancelled)
         return;
     try {

@@ -4,6 +4,12 @@
 // windows a small one of their own, so the windows run without the main window.
 
 #include <QString>
+#include <QStringList>
+
+// The list of work files the main window deletes when it closes.
+struct TListHolder {
+    QStringList DeleteFiles;
+};
 
 class TMasterLink {
 public:
@@ -12,6 +18,15 @@ public:
     // The file (pcPath) of the item selected in the playlist; empty with no selection.
     virtual QString SelectedItemPath() const = 0;
 
+    // The playlist's items, by index: its file (pcPath), whether its check box is ticked
+    // (queued for normalising), and the path of its converted copy (pcConverted, empty
+    // for none). A link without a playlist has no items.
+    virtual int ItemCount() const { return 0; }
+    virtual QString ItemPath(int) const { return {}; }
+    virtual bool ItemQueued(int) const { return false; }
+    virtual QString ItemConverted(int) const { return {}; }
+    virtual void SetItemConverted(int, const QString&) {}
+
     // The file of the item last selected in the playlist.
     QString FSelectedPath;
     // The file of the item the player last played; empty before the first.
@@ -19,4 +34,12 @@ public:
     // Set while the ID3 editor is open: the end of a track then stops the player instead
     // of moving on.
     bool FID3EditorOpen = false;
+    // Set by a burn request while ticked items wait to be normalised; the normalise window
+    // clears it when its run ends.
+    bool FConvertPending = false;
+    // Set when the normalise run of the current burn request was cancelled or failed:
+    // the request then burns nothing. Only a new burn request clears it.
+    bool FConvertCancelled = false;
+    // Work files to delete when the main window closes.
+    TListHolder listholder;
 };

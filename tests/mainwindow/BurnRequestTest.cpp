@@ -4,6 +4,7 @@
 
 #include "audio/chain/MMConnector.h"
 #include "audio/chain/MMWaveOut.h"
+#include "audio/tools/mp3towav.h"
 #include "engine/burn/DriveSelector.h"
 #include "engine/iso/FyleSystemBuilder.h"
 #include "engine/layout/VisualCueBurner.h"
@@ -26,9 +27,12 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -440,4 +444,108 @@ TEST_F(BurnRequest, TheSessionsEndCancelsABurnThenClosesTheProgram) {
     ASSERT_EQ(saved->size(), 2u);
     EXPECT_EQ((*saved)[1].Path(), mp3[1].Path);
     EXPECT_TRUE(QFile::exists(App.File("globalhex.gex")));
+}
+
+// Ticks items with "Que File".
+void Queue(Tmaster& m, const std::vector<int>& rows) {
+    for (const int row : rows) {
+        m.mainlist->SelectRow(row);
+        Trigger(&m, "NormalizeQueFile1");
+    }
+}
+
+// The queue positions the normalise windows of a request show, in order.
+struct TQueueLog {
+    QStringList Texts;
+    QTimer Poll;
+    TQueueLog() {
+        Poll.setInterval(0);
+        QObject::connect(&Poll, &QTimer::timeout, [this] {
+            const QString text = mp3towavx ? mp3towavx->Label4->text() : QString();
+            if (!text.isEmpty() && (Texts.isEmpty() || Texts.last() != text))
+                Texts << text;
+        });
+        Poll.start();
+    }
+};
+
+TEST_F(BurnRequest, TickedItemsAreNormalisedThenBurnedFromTheirCopies) {
+    QTemporaryDir music;
+    const QString a = QuietMp3(music.filePath("a/song.mp3"), 2.0, 440),
+                  b = QuietMp3(music.filePath("b/song.mp3"), 2.0, 1000),
+                  c = QuietMp3(music.filePath("c/third.mp3"), 2.0, 660);
+    Add({a, b, c});
+    Queue(Master(), {0, 1});
+    TQueueLog queue;
+    PressBurnAndWrite("Session at Once (SAO) aka \"SEND CUE SHEET\"");
+    EXPECT_EQ(Status.LogLines().last(), "Recording complete") << Status.LogText().toStdString();
+    EXPECT_EQ(queue.Texts, (QStringList{"File in QUE-1-of 2", "File in QUE-2-of 2"}));
+    EXPECT_EQ(mp3towavx, nullptr); // freed after its run
+    EXPECT_FALSE(Master().FConvertPending);
+
+    const QString copyA = App.File("song.mp3"), copyB = App.File("song-2.mp3");
+    EXPECT_EQ(Master().FPlaylist.Item(0).Cells[pcConverted], copyA);
+    EXPECT_EQ(Master().FPlaylist.Item(1).Cells[pcConverted], copyB);
+    EXPECT_TRUE(Master().FPlaylist.Item(2).Cells[pcConverted].isEmpty());
+    EXPECT_EQ(Master().listholder.DeleteFiles,
+              (QStringList{copyA, App.File("song.wav"), copyB, App.File("song-2.wav")}));
+    EXPECT_FALSE(QFile::exists(App.File("song.wav")));
+    EXPECT_FALSE(QFile::exists(App.File("song-2.wav")));
+    for (const QString& copy : {copyA, copyB}) {
+        const QString info = QString::fromUtf8(RunTool("mp3info", {"-x", copy}).Out);
+        EXPECT_TRUE(info.contains("256 kbps") && info.contains(QRegularExpression("CRC:\\s+Yes")))
+            << info.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(RunTool("mp3val", {copy}).Out).contains("CBR, CRC"));
+        QTemporaryDir decoded;
+        ASSERT_EQ(RunTool("mpg123", {"-q", "--no-gapless", "-w", decoded.filePath("d.wav"), copy}).ExitCode,
+                  0);
+        EXPECT_NEAR(SoxPeakDb(decoded.filePath("d.wav")), 0.0, 0.5);
+    }
+
+    // Each ticked track is its copy's audio, the third its own file's.
+    const std::vector<TTrack>& tracks = Rig.Drive().Disc()->Tracks();
+    ASSERT_EQ(tracks.size(), 3u);
+    QString error;
+    ASSERT_TRUE(Rig.Drive().Disc()->Export(Rig.Path("out.cue"), Rig.Path("out.bin"), {}, &error))
+        << error.toStdString();
+    const QByteArray bin = ReadAll(Rig.Path("out.bin"));
+    const QString burned[] = {copyA, copyB, c};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray reference = ReferenceCdAudio(burned[i]);
+        EXPECT_TRUE(bin.mid(qsizetype(tracks[i].Start) * Sector, Sectors(reference.size()) * Sector) ==
+                    Padded(reference));
+    }
+}
+
+TEST_F(BurnRequest, ACancelledNormaliseBurnsNothingAndTheNextRequestRuns) {
+    QTemporaryDir music;
+    Add({QuietMp3(music.filePath("one.mp3"), 1.0), QuietMp3(music.filePath("two.mp3"), 8.0)});
+    Queue(Master(), {0, 1});
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (mp3towavx && mp3towavx->Label4->text() == "File in QUE-2-of 2" &&
+            mp3towavx->Gauge->format() == "Building Sectors" && mp3towavx->Gauge->value() > 10 &&
+            mp3towavx->Button4->isEnabled())
+            Click(mp3towavx, "Button4");
+    });
+    cancel.start();
+    EXPECT_FALSE(PressBurnAndCancel());
+    cancel.stop();
+    EXPECT_TRUE(Master().FConvertCancelled);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Master().FPlaylist.Item(0).Cells[pcConverted], App.File("one.mp3"));
+    EXPECT_TRUE(Master().FPlaylist.Item(1).Cells[pcConverted].isEmpty());
+    EXPECT_FALSE(QFile::exists(App.File("two.mp3")));
+    EXPECT_FALSE(QFile::exists(App.File("two.wav")));
+
+    // The next request converts again and goes on to the burn.
+    EXPECT_TRUE(PressBurnAndCancel());
+    EXPECT_FALSE(Master().FConvertCancelled);
+    EXPECT_EQ(Master().FPlaylist.Item(1).Cells[pcConverted], App.File("two.mp3"));
+    const std::vector<TTrackImageData> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].FileName, App.File("one.mp3"));
+    EXPECT_EQ(rows[1].FileName, App.File("two.mp3"));
 }

@@ -1,7 +1,10 @@
 #include "support/Tools.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -105,10 +108,30 @@ void MakeMp3(const QString& mp3Path, double seconds, int rate, int channels, con
     ASSERT_EQ(r.ExitCode, 0) << "lame failed: " << r.Err.toStdString();
 }
 
+QString QuietMp3(const QString& mp3Path, double seconds, double frequency) {
+    QDir().mkpath(QFileInfo(mp3Path).path());
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("quiet.wav");
+    const TToolResult tone =
+        RunTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", QString::number(seconds),
+                        "sine", QString::number(frequency), "gain", "-12"});
+    EXPECT_EQ(tone.ExitCode, 0) << tone.Err.toStdString();
+    const TToolResult mp3 = RunTool("lame", {"--quiet", "-b", "128", wav, mp3Path});
+    EXPECT_EQ(mp3.ExitCode, 0) << mp3.Err.toStdString();
+    return mp3Path;
+}
+
 QByteArray SoxRawSamples(const QString& path) {
     TToolResult r = RunTool("sox", {path, "-t", "raw", "-"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     return r.Out;
+}
+
+double SoxPeakDb(const QString& path) {
+    const TToolResult r = RunTool("sox", {path, "-n", "stats"});
+    const auto m = QRegularExpression(R"(Pk lev dB\s+(-?[\d.]+|-inf))").match(QString::fromUtf8(r.Err));
+    EXPECT_TRUE(m.hasMatch()) << r.Err.constData();
+    return m.captured(1).toDouble();
 }
 
 QString SoxInfo(const QString& option, const QString& path) {

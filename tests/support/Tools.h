@@ -23,9 +23,14 @@ void MakeTone(const QString& wavPath, double seconds, int rate = 44100, int chan
 // An MP3 made by lame from such a tone; extra lame options may follow.
 void MakeMp3(const QString& mp3Path, double seconds, int rate = 44100, int channels = 2,
              const QStringList& lameOptions = {});
+// A quiet MP3 (its folder made when missing): a stereo sine 12 dB under full scale at
+// 44,100 Hz, encoded by lame at 128 kbit/s. Returns the path.
+QString QuietMp3(const QString& mp3Path, double seconds = 2.0, double frequency = 440.0);
 
 // The samples of an audio file as sox decodes them (raw, in the file's own encoding).
 QByteArray SoxRawSamples(const QString& path);
+// The peak level of an audio file in dB against full scale, as "sox ... stats" reports it.
+double SoxPeakDb(const QString& path);
 // One answer of soxi ("-s" samples, "-r" rate, "-c" channels, "-b" bits ...), trimmed.
 QString SoxInfo(const QString& option, const QString& path);
 

@@ -4,7 +4,6 @@
 #include "support/Tools.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
@@ -59,13 +58,6 @@ std::vector<int> Samples(const QString& path, int bits) {
         for (const char c : raw)
             out.push_back(std::uint8_t(c));
     return out;
-}
-
-double SoxPeakDb(const QString& path) {
-    const TToolResult r = RunTool("sox", {path, "-n", "stats"});
-    const auto m = QRegularExpression(R"(Pk lev dB\s+(-?[\d.]+|-inf))").match(QString::fromUtf8(r.Err));
-    EXPECT_TRUE(m.hasMatch()) << r.Err.constData();
-    return m.captured(1).toDouble();
 }
 
 } // namespace
