@@ -91,6 +91,13 @@ protected:
     }
     TDriveSelectorForm* Dialog() { return Master().VisualCueBurner1->FDriveSelector; }
     std::vector<TTrackImageData> Rows() { return Master().VisualCueBurner1->FLayout->Model().Snapshot(); }
+    // The written disc exported as out.cue and out.bin; the image's bytes, empty when it failed.
+    QByteArray ExportedBin() {
+        QString error;
+        EXPECT_TRUE(Rig.Drive().Disc()->Export(Rig.Path("out.cue"), Rig.Path("out.bin"), {}, &error))
+            << error.toStdString();
+        return ReadAll(Rig.Path("out.bin"));
+    }
 
     // Presses the burn button; the burn dialog, if it shows, is cancelled. True when it showed.
     bool PressBurnAndCancel() {
@@ -139,10 +146,8 @@ TEST_P(BurnRequestMethod, ThreeMp3sBecomeAnAudioCd) {
     ASSERT_EQ(rows.size(), 3u);
     const std::vector<TTrack>& tracks = Rig.Drive().Disc()->Tracks();
     ASSERT_EQ(tracks.size(), 3u);
-    QString error;
-    ASSERT_TRUE(Rig.Drive().Disc()->Export(Rig.Path("out.cue"), Rig.Path("out.bin"), {}, &error))
-        << error.toStdString();
-    const QByteArray bin = ReadAll(Rig.Path("out.bin"));
+    const QByteArray bin = ExportedBin();
+    ASSERT_FALSE(bin.isEmpty());
     const bool tao = QString(GetParam()) == "Track at Once (TAO)";
     QStringList starts;
     for (int i = 0; i < 3; ++i) {
@@ -505,10 +510,8 @@ TEST_F(BurnRequest, TickedItemsAreNormalisedThenBurnedFromTheirCopies) {
     // Each ticked track is its copy's audio, the third its own file's.
     const std::vector<TTrack>& tracks = Rig.Drive().Disc()->Tracks();
     ASSERT_EQ(tracks.size(), 3u);
-    QString error;
-    ASSERT_TRUE(Rig.Drive().Disc()->Export(Rig.Path("out.cue"), Rig.Path("out.bin"), {}, &error))
-        << error.toStdString();
-    const QByteArray bin = ReadAll(Rig.Path("out.bin"));
+    const QByteArray bin = ExportedBin();
+    ASSERT_FALSE(bin.isEmpty());
     const QString burned[] = {copyA, copyB, c};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);

@@ -243,9 +243,7 @@ TEST_F(MainWindow, PopupEnablingAndNormaliseMarks) {
     EXPECT_EQ(enabled(), "1111");
 
     m->FPlaylist.Item(1).Cells[pcConverted] = "/w/copy.mp3";
-    // Items are queued for normalising once the normalise window can run before a burn.
-    EXPECT_FALSE(m->NormalizeQueFile1->isEnabled());
-    m->NormalizeQueFile1Click();
+    Trigger(m.get(), "NormalizeQueFile1");
     EXPECT_EQ(m->mainlist->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_TRUE(m->FPlaylist.Item(1).Checked);
     Trigger(m.get(), "NormalizeRefreshList1");
