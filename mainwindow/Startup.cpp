@@ -39,3 +39,7 @@ void EndTarnwickBurnSession(const std::function<void()>& Quit) {
         master->close();
     Quit();
 }
+
+void FreeTarnwickBurn() {
+    delete master;
+}

@@ -14,3 +14,7 @@ void StartTarnwickBurn();
 // its Cancel button cancels it and awaited, then the main window closes as its close
 // command closes it (playlist and settings saved, work files deleted), and Quit runs.
 void EndTarnwickBurnSession(const std::function<void()>& Quit);
+
+// After the message loop: the main window is freed, so that the threads of its sound
+// chain are ended and joined before the program's statics go.
+void FreeTarnwickBurn();

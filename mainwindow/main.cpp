@@ -16,7 +16,10 @@ int main(int argc, char** argv) {
     // that was up.
     if (TSessionEndWatch::Requested()) {
         EndTarnwickBurnSession([] {});
+        FreeTarnwickBurn();
         return 0;
     }
-    return app.exec();
+    const int code = app.exec();
+    FreeTarnwickBurn();
+    return code;
 }

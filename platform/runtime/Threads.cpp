@@ -25,16 +25,23 @@ struct SyncCall {
     std::exception_ptr error;
 };
 
+// The hand-over state lives as long as the process: a worker may still be finishing (and
+// signal its end) while the program exits, so it is never destroyed with the statics.
+template <typename T> T& Immortal() {
+    static T* const value = new T;
+    return *value;
+}
+
 // One queue for every worker's synchronous calls; the condition variable wakes
 // waiters when a call is queued, when one is done and when a thread finishes.
-std::mutex gMutex;
-std::condition_variable gCv;
-std::deque<SyncCall*> gQueue;
+std::mutex& gMutex = Immortal<std::mutex>();
+std::condition_variable& gCv = Immortal<std::condition_variable>();
+std::deque<SyncCall*>& gQueue = Immortal<std::deque<SyncCall*>>();
 
 // Threads whose Execute has returned, in the order they ended, waiting for their end handlers.
-std::deque<std::weak_ptr<TThread*>> gEnded;
+std::deque<std::weak_ptr<TThread*>>& gEnded = Immortal<std::deque<std::weak_ptr<TThread*>>>();
 // Calls posted to the GUI thread without waiting, in the order they were posted.
-std::deque<std::function<void()>> gPosted;
+std::deque<std::function<void()>>& gPosted = Immortal<std::deque<std::function<void()>>>();
 
 thread_local const TThread* tCurrentThread = nullptr;
 // The threads whose synchronous calls the GUI thread is running right now (nested).
