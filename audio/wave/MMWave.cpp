@@ -1,10 +1,11 @@
 #include "audio/wave/MMWave.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -23,8 +24,12 @@ std::int64_t FreeSpace(const QString& path) {
     }
     if (source)
         return source(path);
-    const QStorageInfo storage(QFileInfo(path).absolutePath());
-    return storage.isValid() ? storage.bytesAvailable() : -1;
+    // Asked before every buffer a sink writes: one statvfs of the folder, not a walk of the
+    // mount table.
+    struct statvfs fs;
+    if (statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
+        return -1;
+    return std::int64_t(fs.f_bavail) * std::int64_t(fs.f_frsize);
 }
 
 } // namespace
