@@ -97,7 +97,7 @@ struct TMsChannel {
 
 inline int MsExpand(TMsChannel& c, int code) {
     const int prediction = (c.S1 * c.Coef1 + c.S2 * c.Coef2) >> 8;
-    const int signedCode = code & 8 ? code - 16 : code;
+    const int signedCode = (code ^ 8) - 8;
     const int sample = Clamp16(prediction + signedCode * c.Delta);
     // Bounded above as well, so that a damaged block cannot grow it past what an int holds.
     c.Delta = std::clamp((kMsAdpcmAdaptation[code & 15] * c.Delta) >> 8, 16, 0x7FFFFFFF / 768);
@@ -350,20 +350,30 @@ int MsAdpcmDecodeBlock(const std::uint8_t* block, std::int64_t bytes, int channe
     for (int c = 0; c < ch; ++c)
         out[ch + c] = std::int16_t(state[c].S1);
     ++frames;
-    // Two codes per byte, high nibble first, channels in turn.
+    // Two codes per byte, high nibble first, channels in turn: a stereo byte is one frame, a
+    // mono byte two. Each channel's state is a local of its own, so that it stays in registers.
     const std::uint8_t* p = block + 7 * ch;
-    const std::uint8_t* end = block + bytes;
+    const std::int64_t codeBytes = bytes - 7 * ch;
     std::int16_t* o = out + 2 * ch;
-    int c = 0;
-    for (; frames < limit && p < end; ++p) {
-        for (int code : {*p >> 4, *p & 15}) {
-            *o++ = std::int16_t(MsExpand(state[c], code));
-            if (++c == ch) {
-                c = 0;
-                if (++frames >= limit)
-                    break;
-            }
+    if (ch == 2) {
+        TMsChannel left = state[0], right = state[1];
+        const std::int64_t n = std::min<std::int64_t>(limit - frames, codeBytes);
+        for (std::int64_t i = 0; i < n; ++i, o += 2) {
+            o[0] = std::int16_t(MsExpand(left, p[i] >> 4));
+            o[1] = std::int16_t(MsExpand(right, p[i] & 15));
         }
+        return frames + int(n);
+    }
+    TMsChannel mono = state[0];
+    const std::int64_t whole = std::min<std::int64_t>((limit - frames) / 2, codeBytes);
+    for (std::int64_t i = 0; i < whole; ++i, o += 2) {
+        o[0] = std::int16_t(MsExpand(mono, p[i] >> 4));
+        o[1] = std::int16_t(MsExpand(mono, p[i] & 15));
+    }
+    frames += int(2 * whole);
+    if (frames < limit && whole < codeBytes) {
+        *o = std::int16_t(MsExpand(mono, p[whole] >> 4));
+        ++frames;
     }
     return frames;
 }
