@@ -1,13 +1,12 @@
 #pragma once
 // Pumps a chain source through the trigger into a WAV file, as the tool windows do, and
-// waits for its end in the GUI thread. Returns the error that ended the run, if any.
+// waits for its end in the GUI thread's event loop, which serves the pump's calls into the
+// GUI thread as they come, without spinning a core. Returns the error that ended the run, if any.
 
 #include "audio/chain/MMTrigger.h"
 #include "audio/wave/MMWave.h"
-#include "platform/runtime/Threads.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QEventLoop>
 
 inline QString PumpToWav(TMMDSPComponent& source, const QString& out) {
     TMMTrigger trigger;
@@ -18,13 +17,14 @@ inline QString PumpToWav(TMMDSPComponent& source, const QString& out) {
     sink.Wave()->FileMustExist = false;
     sink.Wave()->SetFileName(out);
     bool stopped = false;
-    trigger.OnStop = [&](QObject*) { stopped = true; };
+    QEventLoop loop;
+    trigger.OnStop = [&](QObject*) {
+        stopped = true;
+        loop.quit();
+    };
     trigger.Start();
-    while (!stopped) {
-        ServePendingCalls();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::yieldCurrentThread();
-    }
+    if (!stopped)
+        loop.exec();
     trigger.Close();
     return trigger.LastError();
 }
