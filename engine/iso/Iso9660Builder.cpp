@@ -151,7 +151,8 @@ bool TIso9660Builder::LayOut(std::vector<std::uint8_t>& Head, std::vector<const 
 }
 
 bool TIso9660Builder::WriteImage(const std::vector<std::uint8_t>& Head, TFileAreaReader& Reader) {
-    TAtomicFile image(FImageFileName);
+    // An image is rebuilt from its sources at will: the disk writes it back in its own time.
+    TAtomicFile image(FImageFileName, TAtomicFile::WriteBack);
     const auto failed = [&](const QString& what) {
         return ReadFailed("A critical error has occurred while trying to " + what + " " + FImageFileName +
                           " (" + image.ErrorString() + ")");

@@ -1,8 +1,13 @@
 #include "platform/runtime/AtomicFile.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QtGlobal>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -13,31 +18,66 @@ bool Faulted(const QString& path) {
     std::lock_guard lock(gFaultMutex);
     return gFault && gFault(path);
 }
+
+// Names beside the target for its temporary file, tried until one is free.
+constexpr int TempNameAttempts = 100;
+QByteArray TempName(const QByteArray& target) {
+    return target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// A temporary file under a name of its own, for file systems without unnamed ones; the name
+// is set only when the file was made.
+int CreateNamedTemp(const QByteArray& target, QByteArray& name) {
+    for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
+        const QByteArray candidate = TempName(target);
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            name = candidate;
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
-TAtomicFile::TAtomicFile(const QString& path) : FFile(path), FPath(path) {}
+TAtomicFile::TAtomicFile(const QString& path, TSync sync) : FPath(path), FSync(sync) {}
 
 TAtomicFile::~TAtomicFile() {
-    if (FFile.isOpen())
-        FFile.cancelWriting();
+    Abandon();
+}
+
+bool TAtomicFile::Fail(int error) {
+    FError = qt_error_string(error);
+    FFailed = true;
+    Abandon();
+    return false;
+}
+
+void TAtomicFile::Abandon() {
+    if (FFile >= 0)
+        ::close(FFile);
+    FFile = -1;
+    if (!FTempName.isEmpty())
+        ::unlink(FTempName.constData());
+    FTempName.clear();
 }
 
 bool TAtomicFile::Open() {
-    // The file would be refused as not writable; the system's reason says why.
     const QByteArray target = QFile::encodeName(FPath);
-    if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0) {
-        FError = qt_error_string(errno);
-        FFailed = true;
-        return false;
-    }
-    FFile.setDirectWriteFallback(false);
-    // Unbuffered, so that a full disk shows in Write, where its reason can still be had:
-    // a buffer flushed at the commit loses it to a short write.
-    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        FError = FFile.errorString();
-        FFailed = true;
-        return false;
-    }
+    // The file would be refused as not writable; the system's reason says why.
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return Fail(errno);
+    const QByteArray folder = QFile::encodeName(QFileInfo(FPath).absolutePath());
+    FFile = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (FFile < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+        FFile = CreateNamedTemp(target, FTempName);
+    if (FFile < 0)
+        return Fail(errno);
+    if (exists && ::fchmod(FFile, existing.st_mode & 07777) != 0)
+        return Fail(errno);
     return true;
 }
 
@@ -46,18 +86,16 @@ bool TAtomicFile::Write(const QByteArray& data) {
 }
 
 bool TAtomicFile::Write(const char* data, qint64 size) {
-    if (FFailed || !FFile.isOpen())
+    if (FFailed || FFile < 0)
         return false;
     // A write that stops short (the disk filled up) answers with what it wrote and no
     // reason; writing the rest again brings the system's reason.
     while (size > 0) {
-        const qint64 written = FFile.write(data, size);
-        if (written <= 0) {
-            FError = FFile.errorString();
-            FFailed = true;
-            FFile.cancelWriting();
-            return false;
-        }
+        const ssize_t written = ::write(FFile, data, std::size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return Fail(written < 0 ? errno : ENOSPC);
         data += written;
         size -= written;
     }
@@ -65,20 +103,33 @@ bool TAtomicFile::Write(const char* data, qint64 size) {
 }
 
 bool TAtomicFile::Commit() {
-    if (FFailed || !FFile.isOpen())
+    if (FFailed || FFile < 0)
         return false;
-    if (Faulted(FPath)) {
-        FError = QStringLiteral("No space left on device");
-        FFailed = true;
-        FFile.cancelWriting();
-        FFile.commit(); // discards the temporary file
-        return false;
+    if (Faulted(FPath))
+        return Fail(ENOSPC);
+    if (FSync == Durable && ::fdatasync(FFile) != 0)
+        return Fail(errno);
+    const QByteArray target = QFile::encodeName(FPath);
+    if (FTempName.isEmpty()) {
+        // The file gets a temporary name first: a link cannot replace the target.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(FFile);
+        for (int attempt = 0; attempt < TempNameAttempts && FTempName.isEmpty(); ++attempt) {
+            const QByteArray name = TempName(target);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                FTempName = name;
+            else if (errno != EEXIST)
+                return Fail(errno);
+        }
+        if (FTempName.isEmpty())
+            return Fail(EEXIST);
     }
-    if (!FFile.commit()) {
-        FError = FFile.errorString();
-        FFailed = true;
-        return false;
-    }
+    const int closed = ::close(FFile);
+    FFile = -1;
+    if (closed != 0)
+        return Fail(errno);
+    if (::rename(FTempName.constData(), target.constData()) != 0)
+        return Fail(errno);
+    FTempName.clear();
     return true;
 }
 

@@ -1,28 +1,45 @@
 #pragma once
 // Files written whole or not at all: the data goes to a temporary file beside the
-// target, is flushed to the disk, and only then replaces the target by a rename. A
-// failure anywhere leaves the old file as it was.
+// target (one without a name where the file system allows it, so that a crash leaves
+// nothing behind) and only then replaces the target by a rename. A failure anywhere leaves
+// the old file as it was. An existing target's permissions pass to its replacement.
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <functional>
 
 class TAtomicFile {
 public:
-    explicit TAtomicFile(const QString& path);
+    enum TSync {
+        // Flushed to the disk before the rename: settings and documents, which survive a
+        // power failure whole.
+        Durable,
+        // Renamed without waiting for the disk, which writes it back in its own time: a
+        // bulk file rebuilt from its sources (a disc image of hundreds of megabytes), which
+        // image tools leave to the system the same way. Readers, failures and cancels still
+        // meet the whole file or the old one.
+        WriteBack,
+    };
+    explicit TAtomicFile(const QString& path, TSync sync = Durable);
     ~TAtomicFile(); // abandons the write unless Commit succeeded
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
 
     bool Open();
     bool Write(const QByteArray& data);
     bool Write(const char* data, qint64 size);
-    // Flushes, syncs and renames over the target. False when any step failed.
+    // Syncs (Durable) and renames over the target. False when any step failed.
     bool Commit();
     QString ErrorString() const { return FError; }
 
 private:
-    QSaveFile FFile;
+    bool Fail(int error);
+    void Abandon();
+
     QString FPath;
+    TSync FSync;
+    int FFile = -1;
+    QByteArray FTempName; // the named temporary file; empty while it has no name
     QString FError;
     bool FFailed = false;
 };

@@ -32,6 +32,32 @@ TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile) {
     EXPECT_FALSE(WriteFileAtomically(dir.filePath("missing/folder/file"), "x"));
 }
 
+TEST(AtomicFile, EitherSyncModeReplacesWholeKeepsPermissionsAndLeavesNoTemporary) {
+    for (const TAtomicFile::TSync sync : {TAtomicFile::Durable, TAtomicFile::WriteBack}) {
+        SCOPED_TRACE(int(sync));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("image.iso");
+        ASSERT_TRUE(WriteFileAtomically(path, "old"));
+        const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        ASSERT_TRUE(QFile::setPermissions(path, kept));
+        {
+            TAtomicFile abandoned(path, sync);
+            ASSERT_TRUE(abandoned.Open());
+            ASSERT_TRUE(abandoned.Write(QByteArray(100000, 'a')));
+        } // no commit: the write is given up
+        EXPECT_EQ(ReadAll(path), "old");
+        TAtomicFile file(path, sync);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write(QByteArray(100000, 'n')));
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(ReadAll(path), QByteArray(100000, 'n'));
+        const QFile::Permissions others = QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(QFile::permissions(path) & (kept | others), kept);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"image.iso"});
+    }
+}
+
 TEST(AtomicFile, AFullDiskOrAReadOnlyFolderGivesTheSystemsReasonAndKeepsTheOldFile) {
     struct TCase {
         const char* Name;
