@@ -23,16 +23,18 @@ namespace {
 // Bytes of the source file before the track, and bytes its last sector lacks.
 constexpr int Lead = 517, Short = 700;
 
-// The progress window, with what a test watches in it: each new total bar value, and a
-// cancel answered as soon as the first block is counted.
+// The progress window, with what a test watches in it: each new total bar value, how often
+// it was shown, and a cancel answered as soon as the first block is counted.
 class TWatchedStatus : public TStatusForm {
 public:
     QList<int> TotalBars;
+    int Showings = 0;
     bool CancelAtFirstBlock = false;
 
 protected:
     void StatusChanged() override {
         TStatusForm::StatusChanged();
+        ++Showings;
         if (TotalBars.isEmpty() || TotalBars.last() != TotalBar())
             TotalBars << TotalBar();
         if (CancelAtFirstBlock && TrackBar() > 0)
@@ -193,6 +195,15 @@ TEST_F(Extraction, TracksRunOneAfterAnotherWithTheirLinesBarsAndTitle) {
     EXPECT_FALSE(Owner.isVisible());
     Click(&Status, "OKButton");
     EXPECT_EQ(ApplicationTitle(), "Before");
+}
+
+TEST_F(Extraction, ProgressIsShownOnlyWhenAPercentageChanges) {
+    // 150 blocks of 126 sectors: half of the percentages take two blocks.
+    Add(Track("long.iso", "Mode1", 2048, 150 * 126, 1));
+    Run();
+    EXPECT_EQ(Status.TotalBars.size(), 101);
+    // Both bars for each percentage, the log lines and the end: far fewer than two per block.
+    EXPECT_LT(Status.Showings, 2 * 101 + 20);
 }
 
 TEST_F(Extraction, NothingSelectedEndsAtOnce) {
