@@ -99,17 +99,10 @@ TDriveSelectorForm::TDriveSelectorForm(QWidget* parent) : QWidget(parent, Qt::Di
 
     // Every box as wide as the widest text any recorder brings into it: nothing is cut
     // short, and the dialog keeps its size from one recorder and one showing to the next.
-    QStringList recorders, speeds, methods;
-    for (const TDriveListItem& item : RecorderList) {
-        recorders << item.Text;
-        if (item.Drive && item.Drive->WriteSpeeds)
-            for (const TSpeedEntry& speed : *item.Drive->WriteSpeeds)
-                speeds << speed.Text;
-    }
+    FitRecorderBoxes(recorderscombobox, speedcombobox);
+    QStringList methods;
     for (const auto& [text, mode] : Methods)
         methods << text;
-    FitComboBox(recorderscombobox, recorders);
-    FitComboBox(speedcombobox, speeds);
     FitComboBox(RecordingMethodComboBox, methods);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -132,11 +125,7 @@ void TDriveSelectorForm::RecordersComboBoxChange() {
     if (i < 0 || std::size_t(i) >= RecorderList.size())
         return;
     const TDriveData& drive = *RecorderList[std::size_t(i)].Drive;
-    speedcombobox->clear();
-    if (drive.WriteSpeeds)
-        for (const TSpeedEntry& speed : *drive.WriteSpeeds)
-            speedcombobox->addItem(speed.Text, speed.Speed);
-    speedcombobox->setCurrentIndex(0);
+    FillSpeeds(speedcombobox, drive);
     RecordingMethodComboBox->clear();
     const bool supported[] = {drive.SAOSupported != 0, drive.DAOSupported != 0, drive.TAOSupported != 0};
     for (std::size_t i = 0; i < std::size(Methods); ++i)

@@ -1,10 +1,12 @@
 #include "engine/burn/RecorderChecks.h"
 
 #include "engine/scsi/ASPIError.h"
+#include "engine/scsi/DriveScan.h"
 #include "engine/scsi/MMC.h"
 #include "engine/status/Status.h"
 #include "platform/aspi/Aspi.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/WidgetFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,6 +49,26 @@ void SetSpeedAndOPC(const TDriveData& Drive, std::uint16_t WriteSpeed) {
         StatusForm->Log("Unable to send OPC information - Continuing at current setting");
         StatusForm->Log(StatusText(status));
     }
+}
+
+void FillSpeeds(QComboBox* Box, const TDriveData& Drive) {
+    Box->clear();
+    if (Drive.WriteSpeeds)
+        for (const TSpeedEntry& speed : *Drive.WriteSpeeds)
+            Box->addItem(speed.Text, speed.Speed);
+    Box->setCurrentIndex(0);
+}
+
+void FitRecorderBoxes(QComboBox* Recorders, QComboBox* Speeds) {
+    QStringList recorders, speeds;
+    for (const TDriveListItem& item : RecorderList) {
+        recorders << item.Text;
+        if (item.Drive && item.Drive->WriteSpeeds)
+            for (const TSpeedEntry& speed : *item.Drive->WriteSpeeds)
+                speeds << speed.Text;
+    }
+    FitComboBox(Recorders, recorders);
+    FitComboBox(Speeds, speeds);
 }
 
 std::uint16_t ChosenWriteSpeed(const QComboBox* Box) {

@@ -75,6 +75,7 @@ TDriveChooserForm::TDriveChooserForm(QWidget* parent) : QWidget(parent, Qt::Dial
     if (!RecorderList.empty())
         RecordersComboBox->setCurrentIndex(0);
     EnableOK();
+    FitRecorderBoxes(RecordersComboBox, SpeedComboBox);
 }
 
 void TDriveChooserForm::showEvent(QShowEvent* event) {
@@ -95,11 +96,7 @@ void TDriveChooserForm::RecordersComboBoxChange() {
     if (i < 0 || std::size_t(i) >= RecorderList.size())
         return;
     const TDriveData& drive = *RecorderList[std::size_t(i)].Drive;
-    SpeedComboBox->clear();
-    if (drive.WriteSpeeds)
-        for (const TSpeedEntry& speed : *drive.WriteSpeeds)
-            SpeedComboBox->addItem(speed.Text, speed.Speed);
-    SpeedComboBox->setCurrentIndex(0);
+    FillSpeeds(SpeedComboBox, drive);
     FDrive = drive;
     EnableOK();
 }

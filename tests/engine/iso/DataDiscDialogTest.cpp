@@ -15,6 +15,7 @@
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TextFit.h"
 #include "support/Tools.h"
 
 #include <QFile>
@@ -145,6 +146,9 @@ TEST_F(DataDiscDialog, TheDefaultIsATestBurn) {
     EXPECT_FALSE(Dialog->DebugCheckBox->isChecked());
     EXPECT_FALSE(Dialog->Write12->isChecked());
     EXPECT_EQ(Dialog->SpeedComboBox->currentText(), "Max");
+    for (QComboBox* box : {Dialog->RecordersComboBox, Dialog->SpeedComboBox})
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_LE(TextWidth(box, box->itemText(i)), ComboTextRoom(box)) << box->itemText(i).toStdString();
     Burn();
     EXPECT_EQ(Sequence(Rig->Drive()),
               (std::vector<std::uint8_t>{OpTestUnitReady, OpReadDiscInfo, OpModeSelect, OpSetCdSpeed,
