@@ -2,6 +2,7 @@
 
 #include "mainwindow/Playlist.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -13,15 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 Tfilexfer::Tfilexfer(TPlaylist& playlist, QWidget* parent) : QDialog(parent), FPlaylist(playlist) {
     setObjectName("filexfer");

@@ -7,6 +7,7 @@
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -41,11 +42,6 @@ protected:
                          fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
     }
 };
-
-template <class T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 } // namespace
 

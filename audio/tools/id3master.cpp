@@ -3,6 +3,7 @@
 #include "audio/tags/ID3Tags.h"
 #include "audio/tools/MasterLink.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,11 +26,6 @@ constexpr int PickerGenres = 116;
 constexpr int NoGenre = 255;
 // TID3v1Tag's field codes.
 constexpr int fcTitle = 1, fcArtist = 2, fcYear = 3, fcAlbum = 4, fcComment = 5;
-
-template <class T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "engine/status/Status.h"
 #include "platform/aspi/Aspi.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 #include "platform/runtime/WidgetFit.h"
 
 #include <QGridLayout>
@@ -23,11 +24,6 @@
 TDriveSelectorForm* DriveSelectorForm = nullptr;
 
 namespace {
-template <class T> T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
 // The writing methods, as the method box lists them.
 const std::pair<const char*, TBurningMode> Methods[] = {
     {"Session at Once (SAO) aka \"SEND CUE SHEET\"", bmSAO},

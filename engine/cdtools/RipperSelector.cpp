@@ -7,6 +7,7 @@
 #include "engine/scsi/MMC.h"
 #include "engine/status/Status.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 #include "platform/runtime/WidgetFit.h"
 
 #include <QFile>
@@ -18,11 +19,6 @@
 TTrackRipperOptionsForm* TrackRipperOptionsForm = nullptr;
 
 namespace {
-
-template <class T> T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
 
 QComboBox* Choice(const char* name, const QStringList& items) {
     auto* box = Named(new QComboBox, name);

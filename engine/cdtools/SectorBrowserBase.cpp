@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Convert.h"
+#include "platform/runtime/Named.h"
 
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -10,11 +11,6 @@
 namespace {
 // Room for a raw sector with its sub-channel.
 constexpr int BufferBytes = 2448;
-
-template <class T> T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
 
 QCheckBox* Box(const char* name, const QString& caption, bool checked) {
     auto* box = Named(new QCheckBox(caption), name);

@@ -5,6 +5,7 @@
 #include "engine/scsi/MMC.h"
 #include "engine/sectors/Calculations.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 #include "platform/runtime/WidgetFit.h"
 
 #include <QGridLayout>
@@ -17,11 +18,6 @@
 TTOCSelectorForm* TOCSelectorForm = nullptr;
 
 namespace {
-
-template <class T> T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
 
 // READ CD of one raw sector asks for room for its sub-channel too.
 constexpr std::uint32_t RawReadLength = 2448;

@@ -3,17 +3,13 @@
 #include "engine/cdtools/TrackChunkerThread.h"
 #include "engine/layout/LayoutModel.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
-template <class T> T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
 QComboBox* Choice(const char* name, const QStringList& items, const QString& current) {
     auto* box = Named(new QComboBox, name);
     box->addItems(items);

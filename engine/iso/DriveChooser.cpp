@@ -9,6 +9,7 @@
 #include "engine/status/Status.h"
 #include "platform/aspi/Aspi.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,11 +18,6 @@
 #include <algorithm>
 
 namespace {
-template <class T> T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
 QCheckBox* Box(const char* name, const char* text, bool checked) {
     auto* box = Named(new QCheckBox(text), name);
     box->setChecked(checked);

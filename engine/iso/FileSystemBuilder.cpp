@@ -4,6 +4,7 @@
 #include "engine/sectors/Calculations.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Modal.h"
+#include "platform/runtime/Named.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,11 +15,6 @@
 #include <functional>
 
 namespace {
-template <class T> T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
 // A 74-minute disc.
 constexpr int DiscMinutes = 74;
 constexpr std::int64_t DiscSectors = 333000;

@@ -1,19 +1,13 @@
 #include "engine/iso/FyleSystemBuilder.h"
 
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 TFileSystemBuilderForm* FileSystemBuilderForm = nullptr;
-
-namespace {
-template <class T> T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-} // namespace
 
 TFileSystemBuilderForm::TFileSystemBuilderForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("FileSystemBuilderForm");

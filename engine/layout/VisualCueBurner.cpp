@@ -10,6 +10,7 @@
 #include "engine/scsi/DriveScan.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Modal.h"
+#include "platform/runtime/Named.h"
 #include "platform/shell/Launcher.h"
 
 #include <QDir>
@@ -52,11 +53,6 @@ bool Asked(const QString& question) {
 
 void Refuse(const QString& message) {
     MessageDlg(message, mtError, mbOK);
-}
-
-template <class T> T* Named(T* object, const QString& name) {
-    object->setObjectName(name);
-    return object;
 }
 
 } // namespace

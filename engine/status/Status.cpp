@@ -1,5 +1,7 @@
 #include "engine/status/Status.h"
 
+#include "platform/runtime/Named.h"
+
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -12,11 +14,6 @@
 TStatusForm* StatusForm = nullptr;
 
 namespace {
-template <class T> T* Named(T* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
 QProgressBar* Bar(const char* name) {
     auto* bar = Named(new QProgressBar, name);
     bar->setRange(0, 100);
