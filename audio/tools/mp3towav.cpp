@@ -9,6 +9,7 @@
 #include "audio/wave/MMWave.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Named.h"
 #include "platform/runtime/Title.h"
 
 #include <QApplication>
@@ -34,11 +35,6 @@ constexpr int TriggerBufferSize = 32768;
 const QString AudioFilter = QStringLiteral(
     "All Audio Files (*.wav;*.mp?;*.atx)|*.wav;*.mp2;*.mp3;*.atx|Wave Files (*.wav)|*.wav|MPEG Audio Files "
     "(*.mp?)|*.mp2;*.mp3;|Antex MPEG Files (*.atx)|*.atx");
-
-template <class T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QString SamePath(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
