@@ -135,7 +135,10 @@ void Tmaster::RegisterEqualizerSettings() {
     // The connector's links name their displays; an empty link is an unlinked display.
     const std::pair<QString, TMMConnectorLink*> links[] = {
         {"Level1", MMLevel1}, {"Level2", MMLevel2}, {"Spectrum1", MMSpectrum1}};
-    for (const auto& [link, display] : links) {
+    for (const auto& entry : links) {
+        // Named copies: lambdas cannot capture structured bindings on every compiler we build with.
+        const QString link = entry.first;
+        TMMConnectorLink* const display = entry.second;
         const QString name = dynamic_cast<QObject*>(display)->objectName();
         GlobalHex.Register(
             "MMConnector1." + link,
