@@ -142,7 +142,7 @@ void TSolvane::BuildWindow() {
         for (int half = 4; half <= 16; ++half) {
             const QString value = QString::number(half / 2.0, 'f', 1);
             OnTriggered(AddItem(*menu, value + QStringLiteral(" X")), this,
-                        [speed, value] { *speed = value; });
+                        [target = speed, value] { *target = value; });
         }
         image->PopupMenu = *menu;
     }

@@ -23,7 +23,6 @@ namespace {
 
 const QString ErrorText = QStringLiteral("Error in Mp3 ID3 Tag");
 constexpr int PickerGenres = 116;
-constexpr int NoGenre = 255;
 // TID3v1Tag's field codes.
 constexpr int fcTitle = 1, fcArtist = 2, fcYear = 3, fcAlbum = 4, fcComment = 5;
 
