@@ -10,9 +10,9 @@
 #include "audio/chain/MMEqualizer.h"
 #include "audio/chain/MMVolume.h"
 #include "audio/controls/MMEqualizerDialog.h"
+#include "audio/controls/MMFrequencyBars.h"
 #include "audio/controls/MMLevel.h"
 #include "audio/controls/MMSlider.h"
-#include "audio/controls/MMSpectrum.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Title.h"
 

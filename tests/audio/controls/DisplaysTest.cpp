@@ -1,8 +1,8 @@
 #include "audio/chain/MMConnector.h"
 #include "audio/chain/MMEqualizer.h"
 #include "audio/controls/MMEqualizerDialog.h"
+#include "audio/controls/MMFrequencyBars.h"
 #include "audio/controls/MMLevel.h"
-#include "audio/controls/MMSpectrum.h"
 #include "audio/wave/MMPCMSup.h"
 #include "support/Gui.h"
 

@@ -1,4 +1,4 @@
-#include "audio/controls/SpectrumModel.h"
+#include "audio/controls/FrequencyBarsModel.h"
 
 #include "audio/chain/MMFFT.h"
 #include "audio/wave/WaveFormat.h"

@@ -1,4 +1,4 @@
-#include "audio/controls/MMSpectrum.h"
+#include "audio/controls/MMFrequencyBars.h"
 
 #include "audio/controls/MMLevel.h"
 

@@ -4,7 +4,7 @@
 // marked. Fed through a connector link; switched off it ignores the sound.
 
 #include "audio/chain/MMConnector.h"
-#include "audio/controls/SpectrumModel.h"
+#include "audio/controls/FrequencyBarsModel.h"
 
 #include <QImage>
 #include <QWidget>
