@@ -95,10 +95,8 @@ public:
 
     // The playlist and the state the player shares.
     TPlaylist FPlaylist;
-    bool FPlaying = false;
     int FPlayingIndex = 0;
     std::int64_t FPlayingKey = -1;
-    bool FAddMode = false;
     bool FFirstRunPending = false;
     bool FLoadCuePending = false;
     bool FLoadISOPending = false;
@@ -209,6 +207,7 @@ public:
     bool ItemQueued(int index) const override;
     QString ItemConverted(int index) const override;
     void SetItemConverted(int index, const QString& path) override;
+    void ReleasePlayer() override;
     void EditID31Click(); // also "ID3" of Digital Options
     void ScanDecodeFile1Click();
     void DigitalOptionsMP3ENV1Click();

@@ -394,6 +394,10 @@ void Tmaster::Knob1DblClick() {
 void Tmaster::DFWImageButton14Click() {
     FPlaying = false;
     FAddMode = false;
+    ReleasePlayer();
+}
+
+void Tmaster::ReleasePlayer() {
     MMWaveOutx1->Stop();
     MMWaveOutx1->Close();
     MMSliderx1->SetValue(0);

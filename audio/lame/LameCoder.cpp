@@ -2,10 +2,10 @@
 
 #include "audio/wave/MMWaveIO.h"
 #include "platform/runtime/Application.h"
+#include "platform/runtime/FileLookup.h"
 #include "platform/runtime/StreamErrors.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -42,13 +42,6 @@ TPcmInput ProbeInput(QFile& input) {
     pcm.Rate = f->nSamplesPerSec;
     pcm.Channels = f->nChannels;
     return pcm;
-}
-
-bool SameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
 } // namespace

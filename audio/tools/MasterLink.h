@@ -26,11 +26,17 @@ public:
     virtual bool ItemQueued(int) const { return false; }
     virtual QString ItemConverted(int) const { return {}; }
     virtual void SetItemConverted(int, const QString&) {}
+    // Stops and closes the player's output and puts its position slider back to 0.
+    virtual void ReleasePlayer() {}
 
     // The file of the item last selected in the playlist.
     QString FSelectedPath;
     // The file of the item the player last played; empty before the first.
     QString FPlayingPath;
+    // Set while the player plays an item.
+    bool FPlaying = false;
+    // Set while items are being added: an item that stops then keeps its playing image.
+    bool FAddMode = false;
     // Set while the ID3 editor is open: the end of a track then stops the player instead
     // of moving on.
     bool FID3EditorOpen = false;

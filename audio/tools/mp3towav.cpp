@@ -4,6 +4,7 @@
 #include "audio/chain/MMAudio.h"
 #include "audio/chain/MMTrigger.h"
 #include "audio/lame/LameCoder.h"
+#include "audio/tools/DecodeChain.h"
 #include "audio/tools/MasterLink.h"
 #include "audio/tools/WaveNormalise.h"
 #include "audio/wave/MMWave.h"
@@ -25,16 +26,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 Tmp3towavx* mp3towavx = nullptr;
 
 namespace {
 
 constexpr int TriggerBufferSize = 32768;
-const QString AudioFilter = QStringLiteral(
-    "All Audio Files (*.wav;*.mp?;*.atx)|*.wav;*.mp2;*.mp3;*.atx|Wave Files (*.wav)|*.wav|MPEG Audio Files "
-    "(*.mp?)|*.mp2;*.mp3;|Antex MPEG Files (*.atx)|*.atx");
 
 QString SamePath(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
@@ -107,17 +104,10 @@ Tmp3towavx::Tmp3towavx(TMasterLink* master, QWidget* parent) : QDialog(parent), 
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, Button4);
 
-    AudioFile = new TMMAudioFile(this);
-    AudioFile->setObjectName("AudioFile");
-    Trigger = new TMMTrigger(this);
-    Trigger->setObjectName("Trigger");
-    Trigger->SetInput(AudioFile);
-    Trigger->SetBufferSize(TriggerBufferSize);
-    Trigger->Interval = 0;
-    WaveFile = new TMMWaveFile(this);
-    WaveFile->setObjectName("WaveFile");
-    WaveFile->Wave()->FileMustExist = false;
-    WaveFile->SetInput(Trigger);
+    const TDecodeChain chain = MakeDecodeChain(this, TriggerBufferSize, "Trigger");
+    AudioFile = chain.AudioFile;
+    Trigger = chain.Trigger;
+    WaveFile = chain.WaveFile;
     Trigger->OnStart = [this](QObject*) { TriggerStart(); };
     Trigger->OnBufferReady = [this](TMMDSPComponent*, PMMWaveHdr) { TriggerBufferReady(); };
     Trigger->OnStop = [this](QObject*) { TriggerStop(); };
@@ -323,9 +313,7 @@ void Tmp3towavx::TriggerStart() {
 
 void Tmp3towavx::TriggerBufferReady() {
     Gauge->setFormat("Compressing memory...");
-    const std::int64_t length = AudioFile->Length();
-    Gauge->setValue(length > 0 ? int(std::lround(double(AudioFile->GetPosition()) * 100.0 / double(length)))
-                               : 0);
+    Gauge->setValue(DecodedPercent(AudioFile));
 }
 
 void Tmp3towavx::TriggerStop() {
@@ -348,10 +336,10 @@ void Tmp3towavx::LameCoder1EndProcess() {
 }
 
 void Tmp3towavx::btnConvertClick() {
-    const QStringList source = OpenFileDialog({}, AudioFilter);
+    const QStringList source = OpenFileDialog({}, AudioFilesFilter);
     if (source.isEmpty())
         return;
-    const QString target = SaveFileDialog("Save Wave File", "Wave-Files(*.wav)|*.wav");
+    const QString target = SaveFileDialog(SaveWaveTitle, WaveFilesFilter);
     if (target.isEmpty())
         return;
     AudioFile->SetFileName(source.first());

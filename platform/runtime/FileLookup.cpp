@@ -33,3 +33,10 @@ QString ExistingFile(const QString& path) {
     }
     return QFileInfo(found).isFile() ? found : QString();
 }
+
+bool SameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}

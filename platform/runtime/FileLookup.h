@@ -7,3 +7,7 @@
 
 // The absolute path of the file, or empty when there is none.
 QString ExistingFile(const QString& path);
+
+// Whether two names name one file: the same file when both exist (links followed), else
+// the same absolute path.
+bool SameFile(const QString& a, const QString& b);

@@ -10,8 +10,10 @@
 #include "audio/controls/LEDDisplay.h"
 #include "audio/controls/MMSlider.h"
 #include "audio/controls/ScrollingText.h"
+#include "audio/tools/mp32wav.h"
 #include "mainwindow/PlayerSteps.h"
 #include "mainwindow/Unit1.h"
+#include "platform/runtime/Modal.h"
 #include "support/ConnectorTap.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
@@ -519,6 +521,29 @@ TEST_F(Player, StopCloseAndTheSettingsOfTheChain) {
           "MMWaveOutx1.CallBackMode=cmThread", "MMWaveOutx1.TimeFormat=tfMillisecond",
           "MMWaveOutx1.DeviceID=-1", "MMAudioFileX1.Volume=16384"})
         EXPECT_TRUE(saved.contains(line)) << line;
+}
+
+// The save-as-WAV window leaves the player stopped and reset, however it closes.
+TEST_F(Player, TheSaveAsWaveWindowReleasesThePlayer) {
+    Clock.emplace();
+    Start({Mp3("one.mp3", 1)});
+    Clock->Freeze(true);
+    Play(0);
+    ASSERT_TRUE(WaitUntil([&] { return Clock->SleptFrozen(); }));
+    M->MMSliderx1->SetValue(M->MMSliderx1->Max() / 2);
+    M->FAddMode = true;
+    {
+        Tmp3wav window(M.get());
+        EXPECT_EQ(window.Source(), M->FPlaylist.Item(0).Path());
+        TWhenShown act(&window, [&] { window.close(); });
+        ShowModal(&window);
+    }
+    Clock->Freeze(false);
+    EXPECT_FALSE(M->MMWaveOutx1->Started());
+    EXPECT_FALSE(M->MMWaveOutx1->Opened());
+    EXPECT_EQ(M->MMSliderx1->Value(), 0);
+    EXPECT_FALSE(M->FPlaying);
+    EXPECT_FALSE(M->FAddMode);
 }
 
 TEST_F(Player, TheGuiSeeksAndTurnsWhileTheChainRuns) {
