@@ -23,7 +23,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -276,11 +275,8 @@ bool Tmp3towavx::ConvertEntry(int i) {
 }
 
 void Tmp3towavx::WaitWhile(const std::function<bool()>& busy) {
-    while (busy() && !FCancel) {
-        ProcessMessages();
-        if (busy())
-            QThread::msleep(1);
-    }
+    while (busy() && !FCancel)
+        HandleMessage();
 }
 
 void Tmp3towavx::StopWork() {

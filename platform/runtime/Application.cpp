@@ -4,6 +4,8 @@
 #include "platform/runtime/Threads.h"
 
 #include <QDebug>
+#include <QThread>
+#include <QTimer>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -27,6 +29,22 @@ void ProcessMessages() {
     ++gPumpDepth;
     ServePendingCalls();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    --gPumpDepth;
+}
+
+void HandleMessage(int maxWaitMs) {
+    if (gPumpDepth > 0) {
+        QThread::msleep(1);
+        return;
+    }
+    ++gPumpDepth;
+    ServePendingCalls();
+    // The timer's own event ends the wait when nothing else comes.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(maxWaitMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    ServePendingCalls();
     --gPumpDepth;
 }
 

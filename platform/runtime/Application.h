@@ -18,6 +18,13 @@ public:
 // messages cannot nest without bound.
 void ProcessMessages();
 
+// Waits for the next window message (a worker's call to this thread is one) and handles it
+// with any others waiting, like ProcessMessages. Returns after at most maxWaitMs when none
+// comes. Called inside ProcessMessages' own handling it handles nothing and only sleeps a
+// millisecond. A wait loop that calls it sleeps while its worker runs and wakes as soon as
+// the worker calls in.
+void HandleMessage(int maxWaitMs = 10);
+
 // A modal loop handles messages of its own: while one lives, ProcessMessages pumps again
 // even when the loop was entered from a handler that ProcessMessages called, so a wait
 // inside the modal window's handlers still sees its workers' calls, its timers and its

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -135,6 +136,29 @@ TEST(Application, ProcessMessagesDoesNotNest) {
         &context, [&] { order << "B"; }, Qt::QueuedConnection);
     ProcessMessages();
     EXPECT_EQ(order, (QStringList{"A start", "A end", "B"}));
+}
+
+TEST(Application, HandleMessageWakesForAWorkersCallsAndIsBoundedWithoutThem) {
+    // A worker calling in fifty times: each call ends the wait at once, far sooner than the
+    // bound of a second each would allow.
+    std::atomic<int> calls{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i)
+            RunInGuiThread([&] { ++calls; });
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!done)
+        HandleMessage(1000);
+    worker.join();
+    EXPECT_EQ(calls, 50);
+    EXPECT_LT(clock.elapsed(), 10000);
+    // Nothing to wait for: it returns once its bound has passed.
+    clock.restart();
+    HandleMessage(50);
+    EXPECT_GE(clock.elapsed(), 40);
 }
 
 TEST(Application, AModalWindowOpenedWhilePumpingPumpsItsOwnWaits) {
