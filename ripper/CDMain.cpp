@@ -54,6 +54,7 @@ TCDMainForm::TCDMainForm(QWidget* parent)
     CreateComponents();
     CreateControls();
     CreateMenus();
+    CreateCopyRoad();
     FormCreate();
 }
 

@@ -5,8 +5,8 @@
 // the track display at once. Settings live in the registry and in "kelbrookzrc.bin".
 //
 // The window is defined across files by capability: CDMain.cpp (lifetime and settings),
-// CDMainDisc.cpp (drive selection, track display and poll) and CDMainPlay.cpp (playback,
-// selection, ISRC codes and options).
+// CDMainDisc.cpp (drive selection, track display and poll), CDMainPlay.cpp (playback,
+// selection, ISRC codes and options) and CDMainCopy.cpp (the copy road to WAV files).
 
 #include "ripper/CDTrackRows.h"
 
@@ -106,6 +106,17 @@ public:
     void miExitClick();
     void FormClose();
 
+    // The copy road (CDMainCopy.cpp): the commands, the format chooser and the chain's
+    // events, which reach the copy dialog while one runs.
+    void copybtnClick();
+    void CopyClick();
+    void SelectWaveformat1Click();
+    void TriggerStart();
+    void TriggerStop();
+    void TriggerClose();
+    void TriggerError();
+    void WaveFileClose();
+
     // The copy road's commands, enabled with "Read ISRC-Code" when the disc allows copies.
     std::vector<QObject*> CopyCommands;
     // Long work that pumps messages (ISRC codes, a rip) runs through this: the drive
@@ -127,6 +138,9 @@ private:
     void CreateComponents();
     void CreateControls();
     void CreateMenus();
+    void CreateCopyRoad();
+    // Copies the selected audio rows into files named after baseName (after the save dialog).
+    void RunCopy(bool titled);
     void SetPanelText(int panel, const QString& text);
     void ForgetDisc();
     void ClearTrackDisplay();

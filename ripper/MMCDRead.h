@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -75,8 +76,9 @@ public:
     const TCddaTextBlock& GetTextBlock(int i) const;
     const std::vector<TMMCDSpeed>& SpeedList() const { return FSpeeds; }
     bool Reading() const { return FReading; }
-    // Bytes handed to the chain since the copy started.
-    std::int64_t Position() const { return FDelivered; }
+    // Bytes handed to the chain since the copy started; the chain's thread counts them,
+    // any thread may read them.
+    std::int64_t Position() const { return FDelivered.load(std::memory_order_relaxed); }
 
     void OpenDevice();
     void CloseDevice();
@@ -144,5 +146,5 @@ private:
     std::vector<char> FBlock; // frames read beyond a request, handed out next
     std::int64_t FBlockFill = 0, FBlockPos = 0;
     int FReadBlockCount = 10; // the block count of the open reading
-    std::int64_t FDelivered = 0;
+    std::atomic<std::int64_t> FDelivered{0};
 };

@@ -1,0 +1,452 @@
+#include "ripper/CDCopy.h"
+
+#include "RipperDiscs.h"
+#include "audio/acm/MMACMCvt.h"
+#include "audio/acm/MMACMDlg.h"
+#include "audio/chain/MMTrigger.h"
+#include "audio/wave/MMWave.h"
+#include "platform/mmsystem/AcmAdpcm.h"
+#include "platform/mmsystem/AcmGsm.h"
+#include "platform/runtime/Registry.h"
+#include "ripper/CDMain.h"
+#include "ripper/CopyFigures.h"
+#include "ripper/KestrowSettings.h"
+#include "ripper/MMCDDB.h"
+#include "ripper/MMCDRead.h"
+#include "ripper/TrackListBox.h"
+#include "support/Gui.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempAppDir.h"
+#include "support/WavFiles.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtEndian>
+#include <atomic>
+
+namespace {
+
+constexpr int Track = 300; // frames: 4 s, 20 trigger buffers
+
+class CDCopy : public TRipperDiscs {
+protected:
+    TTempAppDir App;
+    QTemporaryDir RegDir;
+    TScriptedDialogs Boxes;
+    QPointer<TCDMainForm> Form;
+
+    void SetUp() override {
+        TRipperDiscs::SetUp();
+        TRegistry::SetFileName(RegDir.filePath("registry.ini"));
+    }
+    void TearDown() override {
+        delete Form.data();
+        TMMCustomWaveFile::SetFreeSpaceSource(nullptr);
+        TRegistry::SetFileName({});
+        TRipperDiscs::TearDown();
+    }
+    // A window on a new drive with the disc, its first drive selection done.
+    TCDMainForm& Open(const TCueDiscLayout& layout) {
+        const int drive = Insert(layout);
+        {
+            TRegistry reg;
+            reg.OpenKey(KestrowKey, true);
+            reg.WriteInteger("DeviceID", drive);
+        }
+        Form = new TCDMainForm;
+        Form->Timer2->stop();
+        Form->DevcomboChange();
+        return *Form;
+    }
+    static void Select(TCDMainForm& f, std::initializer_list<int> rows) {
+        f.TrackList->clearSelection();
+        for (int r : rows)
+            f.TrackList->item(r)->setSelected(true);
+    }
+    QByteArray TrackSlice(int row) const {
+        return Disc.Slice(
+            Disc.Starts[std::size_t(row)],
+            (row + 1 < int(Disc.Starts.size()) ? Disc.Starts[std::size_t(row) + 1] : Disc.LeadOut) -
+                Disc.Starts[std::size_t(row)]);
+    }
+};
+
+QStringList Memo(const TCopyDlg& d) {
+    return d.Messages->toPlainText().split('\n', Qt::SkipEmptyParts);
+}
+
+// Acts on the copy dialog once it shows (inside its modal run).
+void During(std::function<void(TCopyDlg&)> act) {
+    QTimer::singleShot(0, [act] {
+        ASSERT_TRUE(WaitUntil([] { return CopyDlg && CopyDlg->isVisible(); }));
+        act(*CopyDlg);
+    });
+}
+
+// Waits for the end of the run, keeps the memo and closes the dialog with its button.
+std::function<void(TCopyDlg&)> UntilClose(QStringList& memo) {
+    return [&memo](TCopyDlg& d) {
+        EXPECT_TRUE(WaitUntil([&] { return d.btnAbort->text() == "Close"; }, 60000));
+        memo = Memo(d);
+        Click(&d, "btnAbort");
+    };
+}
+
+// The WAV's header as the chain's writer lays it out: an 18-byte "fmt " chunk, the data
+// at byte 46 and a "fact" chunk after it.
+void ExpectChainLayout(const QString& path) {
+    const QByteArray b = ReadAll(path);
+    ASSERT_GT(b.size(), 54);
+    EXPECT_EQ(b.mid(12, 4), "fmt ");
+    EXPECT_EQ(qFromLittleEndian<quint32>(b.constData() + 16), 18u);
+    EXPECT_EQ(b.mid(38, 4), "data");
+    const quint32 size = qFromLittleEndian<quint32>(b.constData() + 42);
+    EXPECT_EQ(b.mid(46 + size + (size & 1), 4), "fact");
+}
+
+} // namespace
+
+TEST(CopyFigures, NamesAndProgressRows) {
+    const struct {
+        const char *Base, *Name;
+        int Index;
+    } names[] = {
+        {"/music/My.Music/x.wav", "/music/My.Music/x03.wav", 2},
+        {"/home/u/.local/share/Track", "/home/u/.local/share/Track01.wav", 0},
+        {"/tmp/Live.Set.wav", "/tmp/Live.Set10.wav", 9},
+        {"Base.wav", "Base100.wav", 99},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(CopyFileName(n.Base, n.Index), n.Name) << n.Base;
+    EXPECT_EQ(CopyTitleName(QString("AC/DC\tLive\x7f") + QChar(0x85) + "é"), "AC DC Live  é");
+
+    const struct {
+        std::int64_t Done, Total, Ms;
+        const char *Percent, *Speed, *Elapsed, *Remaining;
+    } rows[] = {
+        {0, 300, 0, "0.0 %", "0.0 X", "0:00.000", "0:00.000"},      // the first tick
+        {0, 300, 500, "0.0 %", "0.0 X", "0:00.500", "0:00.000"},    // nothing read yet
+        {30, 300, 0, "10.0 %", "0.0 X", "0:00.000", "0:00.000"},    // no time passed
+        {75, 300, 1000, "25.0 %", "1.0 X", "0:01.000", "0:03.000"}, // 1 s of audio in 1 s
+        {300, 300, 250, "100.0 %", "16.0 X", "0:00.250", "0:00.000"},
+        {1, 3, 1000, "33.3 %", "0.0 X", "0:01.000", "0:02.000"},
+        {0, 0, 100, "0.0 %", "0.0 X", "0:00.100", "0:00.000"}, // nothing to copy
+        {4500, 270000, 59999, "1.7 %", "1.0 X", "0:59.999", "58:59.941"},
+        {2250, 270000, 60000, "0.8 %", "0.5 X", "1:00.000", "1:59:00.000"},
+        {1, 100, 3600000, "1.0 %", "0.0 X", "1:00:00.000", "4:03:00:00.000"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.Done << "/" << r.Total << " in " << r.Ms);
+        const TCopyFigures f = CopyFigures(r.Done, r.Total, r.Ms);
+        EXPECT_EQ(f.Percent, r.Percent);
+        EXPECT_EQ(f.Speed, r.Speed);
+        EXPECT_EQ(f.Elapsed, r.Elapsed);
+        EXPECT_EQ(f.Remaining, r.Remaining);
+    }
+}
+
+TEST_F(CDCopy, SelectedAudioRowsBecomeWavFilesOfTheDiscsSamples) {
+    TCueDiscLayout layout = AudioDisc({Track, Track, Track + 7, Track, Track + 1});
+    TCDMainForm& f = Open(layout);
+    Select(f, {2, 4});
+    ASSERT_TRUE(f.copybtn->isEnabled() && f.Copy->isEnabled());
+    const QString base = Path("Base.wav");
+    Boxes.AnswerFile(base);
+    QStringList memo;
+    int total = 0;
+    bool pollOff = false;
+    During([&](TCopyDlg& d) {
+        pollOff = !f.Timer1->isActive() && !f.copybtn->isEnabled();
+        EXPECT_EQ(d.windowTitle(), "Copying Data");
+        UntilClose(memo)(d);
+        total = d.Meter2->maximum();
+        EXPECT_EQ(d.Meter2->value(), total);
+        EXPECT_EQ(d.TotalPercent->text(), "100.0 %");
+        EXPECT_EQ(d.TrackPercent->text(), "100.0 %");
+    });
+    f.copybtnClick();
+    EXPECT_EQ(CopyDlg, nullptr);
+    ASSERT_EQ(Boxes.Shown().size(), 1u);
+    EXPECT_EQ(Boxes.Shown()[0].Kind, TDialogRequest::SaveFile);
+    EXPECT_EQ(Boxes.Shown()[0].FileName, "Track");
+    EXPECT_EQ(Boxes.Shown()[0].Filter, "Wave-Files (*.wav)|*.wav|All Files (*.*)|*.*");
+    EXPECT_TRUE(pollOff);
+    EXPECT_TRUE(f.Timer1->isActive()); // on again afterwards
+    EXPECT_TRUE(f.copybtn->isEnabled());
+    EXPECT_EQ(memo,
+              (QStringList{"Copying Track 03", "Copying Track 05", "Copy completed without any errors."}));
+    EXPECT_EQ(total, 2 * Track + 8);
+    EXPECT_EQ(QDir(Dir.path()).entryList({"Base*"}), (QStringList{"Base03.wav", "Base05.wav"}));
+    for (int row : {2, 4}) {
+        const QString file = Path(QString::asprintf("Base%02d.wav", row + 1));
+        SCOPED_TRACE(file.toStdString());
+        const TWavData wav = ReadWav(file);
+        EXPECT_TRUE(wav.Data == TrackSlice(row));
+        EXPECT_EQ(SoxInfo("-r", file), "44100");
+        EXPECT_EQ(SoxInfo("-c", file), "2");
+        EXPECT_EQ(SoxInfo("-b", file), "16");
+        EXPECT_EQ(SoxInfo("-s", file), QString::number(TrackSlice(row).size() / 4));
+        ExpectChainLayout(file);
+    }
+}
+
+TEST_F(CDCopy, DataRowsAreSkippedAndNoAudioRowMeansNoDialog) {
+    TCueDiscLayout layout = AudioDisc({Track});
+    layout.Tracks.push_back(CueData(400));
+    layout.Tracks.push_back(CueAudio(Track + 3));
+    TCDMainForm& f = Open(layout);
+    // A folder with a dot: the dot of the folder stays in the path.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("My.Music"));
+    Select(f, {0, 1, 2});
+    Boxes.AnswerFile(Path("My.Music/x.wav"));
+    QStringList memo;
+    int total = 0;
+    During([&](TCopyDlg& d) {
+        UntilClose(memo)(d);
+        total = d.Meter2->maximum();
+    });
+    f.copybtnClick();
+    EXPECT_EQ(memo,
+              (QStringList{"Copying Track 01", "Copying Track 03", "Copy completed without any errors."}));
+    EXPECT_EQ(total, 2 * Track + 3);
+    EXPECT_EQ(QDir(Path("My.Music")).entryList(QDir::Files), (QStringList{"x01.wav", "x03.wav"}));
+    EXPECT_TRUE(ReadWav(Path("My.Music/x03.wav")).Data == TrackSlice(2));
+
+    Boxes.Clear();
+    Select(f, {1});
+    Boxes.Answer(mrOk);
+    Boxes.Answer(mrOk);
+    f.copybtnClick();
+    Trigger(&f, "Copy");
+    EXPECT_EQ(Boxes.Texts(), (QStringList{"No Audio Track selected !", "No Audio Track selected !"}));
+    EXPECT_EQ(Boxes.Shown()[0].Kind, TDialogRequest::MessageDlg);
+    EXPECT_EQ(Boxes.Shown()[0].Type, mtInformation);
+}
+
+TEST_F(CDCopy, TheMenuCommandCopiesIntoTheChosenFolderUnderTheTitle) {
+    TCDMainForm& f = Open(AudioDisc({Track, Track}));
+    f.CDDB->TrackTitles = {"Intro/Part\t1", "Mr. Blue"};
+    f.DisplayTOC(false);
+    f.mainlist->setCurrentItem(f.mainlist->topLevelItem(1));
+    ASSERT_TRUE(f.TrackList->item(1)->isSelected());
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("chosen"));
+    Boxes.AnswerFile(Path("chosen/whatever.wav"));
+    QStringList memo;
+    During(UntilClose(memo));
+    Trigger(&f, "Copy");
+    EXPECT_EQ(Boxes.Shown()[0].FileName, "Mr. Blue");
+    EXPECT_EQ(memo.last(), "Copy completed without any errors.");
+    EXPECT_EQ(QDir(Path("chosen")).entryList(QDir::Files), (QStringList{"Mr. Blue02.wav"}));
+
+    f.mainlist->setCurrentItem(f.mainlist->topLevelItem(0));
+    Boxes.AnswerFile(Path("chosen/Intro"));
+    During(UntilClose(memo));
+    Trigger(&f, "Copy");
+    EXPECT_EQ(Boxes.Shown()[1].FileName, "Intro Part 1");
+    EXPECT_TRUE(ReadWav(Path("chosen/Intro Part 101.wav")).Data == TrackSlice(0));
+}
+
+TEST_F(CDCopy, CancelOrCloseDuringTheSecondOfThreeTracksKeepsAValidPartialFile) {
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+        TCDMainForm& f = Open(AudioDisc({Track, Track, Track}));
+        f.Trigger->Interval = 20; // about 0.4 s a track
+        Select(f, {0, 1, 2});
+        const QString sub = closeBox ? "close" : "cancel";
+        ASSERT_TRUE(QDir(Dir.path()).mkdir(sub));
+        Boxes.Clear();
+        Boxes.AnswerFile(Path(sub + "/c.wav"));
+        Boxes.Answer(mrOk);
+        QStringList memo;
+        bool closedAtOnce = true;
+        During([&](TCopyDlg& d) {
+            ASSERT_TRUE(
+                WaitUntil([&] { return d.CurrentIndex == 1 && f.CDReader->Position() > 2 * 35280; }, 30000));
+            if (closeBox) {
+                closedAtOnce = !d.close(); // refused: the stop that follows closes it
+                EXPECT_TRUE(WaitUntil([&] { return !d.isVisible(); }));
+            } else {
+                Click(&d, "btnAbort");
+            }
+            memo = Memo(d);
+            EXPECT_EQ(d.Meter2->value(), d.Meter2->maximum());
+        });
+        f.copybtnClick();
+        EXPECT_TRUE(closedAtOnce);
+        EXPECT_EQ(memo,
+                  (QStringList{"Copying Track 01", "Copying Track 02", "Copyprocess terminated by user!"}));
+        EXPECT_EQ(Boxes.Texts().last(), "Copyprocess terminated by user!");
+        EXPECT_TRUE(f.Timer1->isActive());
+        EXPECT_TRUE(ReadWav(Path(sub + "/c01.wav")).Data == TrackSlice(0));
+        const QString second = Path(sub + "/c02.wav");
+        const TWavData partial = ReadWav(second);
+        EXPECT_GT(partial.Data.size(), 0);
+        EXPECT_LT(partial.Data.size(), TrackSlice(1).size());
+        EXPECT_TRUE(partial.Data == TrackSlice(1).left(partial.Data.size()));
+        EXPECT_EQ(SoxInfo("-s", second), QString::number(partial.Data.size() / 4));
+        EXPECT_FALSE(QFile::exists(Path(sub + "/c03.wav")));
+        delete Form.data();
+        TCdDriveList::Instance().Reset();
+    }
+}
+
+TEST_F(CDCopy, AFullDiskOrAReadErrorEndsTheCopyWithAValidFile) {
+    for (bool diskFull : {true, false}) {
+        SCOPED_TRACE(diskFull ? "disk full" : "read error");
+        TCDMainForm& f = Open(AudioDisc({Track, Track}));
+        Select(f, {0, 1});
+        std::atomic<int> writes{0};
+        if (diskFull)
+            TMMCustomWaveFile::SetFreeSpaceSource(
+                [&writes](const QString&) -> std::int64_t { return ++writes > 5 ? 0 : 1LL << 40; });
+        else
+            TCdDriveList::Instance().Drive(Drive)->SetReadErrors({Disc.Starts[0] + 200});
+        const QString sub = diskFull ? "full" : "read";
+        ASSERT_TRUE(QDir(Dir.path()).mkdir(sub));
+        Boxes.Clear();
+        Boxes.AnswerFile(Path(sub + "/e.wav"));
+        QStringList memo;
+        During(UntilClose(memo));
+        f.copybtnClick();
+        QStringList expected{"Copying Track 01"};
+        if (diskFull)
+            expected << "Can't write to file, disk full ?";
+        expected << "There where Errors, copy not completed.";
+        EXPECT_EQ(memo, expected);
+        const QString file = Path(sub + "/e01.wav");
+        const TWavData wav = ReadWav(file);
+        EXPECT_GT(wav.Data.size(), 0);
+        EXPECT_LT(wav.Data.size(), TrackSlice(0).size());
+        EXPECT_TRUE(wav.Data == TrackSlice(0).left(wav.Data.size()));
+        EXPECT_EQ(SoxInfo("-s", file), QString::number(wav.Data.size() / 4));
+        EXPECT_FALSE(QFile::exists(Path(sub + "/e02.wav")));
+        EXPECT_TRUE(f.Timer1->isActive());
+        TMMCustomWaveFile::SetFreeSpaceSource(nullptr);
+        delete Form.data();
+        TCdDriveList::Instance().Reset();
+    }
+}
+
+TEST_F(CDCopy, AChainThatCannotStartShowsItsErrorAndThePollComesBack) {
+    TCDMainForm& f = Open(AudioDisc({Track, Track}));
+    Select(f, {0, 1});
+    Boxes.AnswerFile(Path("missing/folder/x.wav"));
+    Boxes.Answer(mrOk); // the error box
+    QStringList memo;
+    During([&](TCopyDlg& d) {
+        ASSERT_TRUE(WaitUntil([&] { return Boxes.Shown().size() == 2; }));
+        memo = Memo(d);
+        EXPECT_EQ(d.btnAbort->text(), "Cancel");
+        Click(&d, "btnAbort"); // nothing runs: the dialog closes
+    });
+    f.copybtnClick();
+    EXPECT_EQ(Boxes.Shown()[1].Kind, TDialogRequest::Exception);
+    EXPECT_TRUE(memo.isEmpty());
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_FALSE(f.CDReader->Reading());
+    // The reader is free again: the next copy works.
+    Boxes.AnswerFile(Path("y.wav"));
+    During(UntilClose(memo));
+    f.copybtnClick();
+    EXPECT_EQ(memo.last(), "Copy completed without any errors.");
+    EXPECT_TRUE(ReadWav(Path("y02.wav")).Data == TrackSlice(1));
+}
+
+TEST_F(CDCopy, TheChooserListsWhatTheCodecLayerConvertsCDAudioTo) {
+    const TWaveFormatEx cd = Pcm16(2, 44100);
+    const auto choices = ACMFormatChoices(&cd, cqLow);
+    int listed = 0;
+    for (std::uint16_t tag : acmFormatTags())
+        for (const TWaveFormatBytes& bytes : acmFormatEnum(tag)) {
+            const auto* format = reinterpret_cast<const TWaveFormatEx*>(bytes.data());
+            bool found = false;
+            for (const TACMTagChoice& c : choices)
+                for (const TACMFormatChoice& k : c.Formats)
+                    found = found || k.Format == bytes;
+            EXPECT_EQ(found, CanConvertWaveFormat(&cd, format, cqLow))
+                << tag << " " << GetWaveFormatText(format).toStdString();
+            listed += found;
+        }
+    int shown = 0;
+    for (const TACMTagChoice& c : choices) {
+        EXPECT_FALSE(c.Formats.empty());
+        shown += int(c.Formats.size());
+    }
+    EXPECT_EQ(shown, listed);
+    SetWaveSeparatorSource([] { return TWaveSeparators{',', '.'}; });
+    TWaveFormatEx mono8 = Pcm16(1, 22050);
+    mono8.wBitsPerSample = 8;
+    mono8.nBlockAlign = 1;
+    mono8.nAvgBytesPerSec = 22050;
+    TMMACMFormatDlg dlg(choices, &mono8);
+    SetWaveSeparatorSource(nullptr);
+    EXPECT_EQ(dlg.windowTitle(), "Select...");
+    EXPECT_EQ(dlg.FormatTagBox->currentText(), "PCM");
+    EXPECT_EQ(dlg.FormatBox->currentText(), "22.050 kHz, 8 Bit, Mono  21 kB/s");
+    EXPECT_TRUE(dlg.Selected() == FormatBytes(mono8));
+}
+
+TEST_F(CDCopy, ConvertedFormatsChosenInSelectAreReadableAndLastTheTrack) {
+    TWaveFormatEx mono8 = Pcm16(1, 22050);
+    mono8.wBitsPerSample = 8;
+    mono8.nBlockAlign = 1;
+    mono8.nAvgBytesPerSec = 22050;
+    const TWaveFormatBytes formats[] = {FormatBytes(mono8), ImaAdpcmFormat(44100, 2), GsmFormat(44100)};
+    const TWaveFormatBytes* last = nullptr;
+    for (const TWaveFormatBytes& wanted : formats) {
+        const auto* w = reinterpret_cast<const TWaveFormatEx*>(wanted.data());
+        SCOPED_TRACE(w->wFormatTag);
+        TCDMainForm& f = Open(AudioDisc({Track + 11}));
+        if (last) { // the choice of the window before came back through the registry
+            EXPECT_TRUE(FormatBytes(*f.ACMConverter->GetPWaveFormat()) == *last);
+        }
+        bool offered = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = static_cast<TMMACMFormatDlg*>(f.findChild<QWidget*>("ACMFormatDlg"));
+            ASSERT_NE(d, nullptr);
+            const int tag = d->FormatTagBox->findData(int(w->wFormatTag));
+            if (tag >= 0) {
+                d->FormatTagBox->setCurrentIndex(tag);
+                d->FormatTagBoxChange();
+                for (int k = 0; k < d->FormatBox->count() && !offered; ++k) {
+                    d->FormatBox->setCurrentIndex(k);
+                    offered = d->Selected() == wanted;
+                }
+            }
+            Click(d, offered ? "OKBtn" : "CancelBtn");
+        });
+        Trigger(&f, "SelectWaveformat1");
+        ASSERT_TRUE(offered);
+        EXPECT_TRUE(FormatBytes(*f.ACMConverter->GetPWaveFormat()) == wanted);
+        const QString base = Path(QString("f%1.wav").arg(w->wFormatTag));
+        Boxes.AnswerFile(base);
+        QStringList memo;
+        During(UntilClose(memo));
+        f.copybtnClick();
+        EXPECT_EQ(memo.last(), "Copy completed without any errors.");
+        const QString file = Path(QString("f%1").arg(w->wFormatTag) + "01.wav");
+        EXPECT_EQ(SoxInfo("-r", file), QString::number(w->nSamplesPerSec));
+        EXPECT_EQ(SoxInfo("-c", file), QString::number(w->nChannels));
+        const double seconds = (Track + 11) / 75.0;
+        const double block = w->wFormatTag == WAVE_FORMAT_PCM ? 1.0 / w->nSamplesPerSec
+                                                              : double(w->nBlockAlign) / w->nAvgBytesPerSec;
+        EXPECT_NEAR(SoxInfo("-D", file).toDouble(), seconds, block + 1e-6);
+        const TToolResult probe =
+            RunTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
+        ASSERT_EQ(probe.ExitCode, 0) << probe.Err.toStdString();
+        EXPECT_NEAR(QString::fromUtf8(probe.Out).trimmed().toDouble(), seconds, block + 1e-6);
+        f.close(); // the format goes to "WaveFormat"
+        ASSERT_TRUE(WaitUntil([&] { return Form.isNull(); }));
+        last = &wanted;
+        TCdDriveList::Instance().Reset();
+    }
+}
