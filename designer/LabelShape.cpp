@@ -2,14 +2,16 @@
 
 #include "designer/Geometry.h"
 
+QPoint MapTenths(int x, int y, const TShapeMapping& m) {
+    return QPoint(Round((double(x) + m.OriginX) * m.ScaleX / 10),
+                  Round((double(y) + m.OriginY) * m.ScaleY / 10));
+}
+
 namespace {
 
 QRect Map(const TShapeBox& box, const TShapeMapping& m) {
-    const int left = Round((double(box.Left) + m.OriginX) * m.ScaleX / 10);
-    const int top = Round((double(box.Top) + m.OriginY) * m.ScaleY / 10);
-    const int right = Round((double(box.Right) + m.OriginX) * m.ScaleX / 10);
-    const int bottom = Round((double(box.Bottom) + m.OriginY) * m.ScaleY / 10);
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    const QPoint bottomRight = MapTenths(box.Right, box.Bottom, m);
+    return QRect(MapTenths(box.Left, box.Top, m), bottomRight - QPoint(1, 1));
 }
 
 } // namespace

@@ -44,6 +44,9 @@ struct TShapeMapping {
     int OriginY = 0;
 };
 
+// A point in tenths of a millimetre as target pixels.
+QPoint MapTenths(int x, int y, const TShapeMapping& mapping);
+
 // The steps that build the shape; none when the lists hold no clip ellipse or rectangle.
 std::vector<TShapeStep> BuildShape(const TLabelShapes& shapes, const TShapeMapping& mapping);
 // The shape as a pixel region (empty when there are no steps).

@@ -84,6 +84,11 @@ public:
             a.Result = dialog.exec() == QDialog::Accepted ? 1 : 0;
             break;
         }
+        case TDialogRequest::Print: {
+            QPrintDialog dialog(r.Printer, parent);
+            a.Result = dialog.exec() == QDialog::Accepted ? 1 : 0;
+            break;
+        }
         }
         return a;
     }
@@ -284,6 +289,13 @@ QString SelectFolderDialog(const QString& title, const QString& initialDir) {
 bool PrinterSetupDialog() {
     TDialogRequest r;
     r.Kind = TDialogRequest::PrinterSetup;
+    return AskInGui(r).Result != 0;
+}
+
+bool ChoosePrinter(QPrinter& printer) {
+    TDialogRequest r;
+    r.Kind = TDialogRequest::Print;
+    r.Printer = &printer;
     return AskInGui(r).Result != 0;
 }
 

@@ -8,6 +8,8 @@
 
 #include "platform/runtime/Modal.h"
 
+class QPrinter;
+
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 enum TMsgDlgBtn : unsigned {
@@ -36,7 +38,17 @@ constexpr unsigned MB_ICONHAND = MB_ICONERROR, MB_ICONSTOP = MB_ICONERROR,
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 struct TDialogRequest {
-    enum TKind { Message, MessageDlg, MessageBox, Exception, OpenFile, SaveFile, SelectFolder, PrinterSetup };
+    enum TKind {
+        Message,
+        MessageDlg,
+        MessageBox,
+        Exception,
+        OpenFile,
+        SaveFile,
+        SelectFolder,
+        PrinterSetup,
+        Print
+    };
     TKind Kind = Message;
     QString Text;         // the box's text, or the file dialog's title
     QString Caption;      // the box's caption
@@ -47,11 +59,12 @@ struct TDialogRequest {
     QString InitialDir;
     QString FileName; // save dialog: the proposed name
     bool Multi = false;
+    QPrinter* Printer = nullptr; // print dialog: the printer it sets up, owned by the caller
 };
 
 struct TDialogAnswer {
-    int Result = 0;    // mr* for MessageDlg, ID* for MessageBox, 1/0 for dialogs that can be cancelled
-    QStringList Files; // chosen files or folder; empty when cancelled
+    int Result = 0;      // mr* for MessageDlg, ID* for MessageBox, 1/0 for dialogs that can be cancelled
+    QStringList Files;   // chosen files or folder; empty when cancelled
     int FilterIndex = 1; // file dialogs: the filter entry the files were chosen under, from 1
 };
 
@@ -85,6 +98,9 @@ QString SaveFileDialog(const QString& title, const QString& filter, const QStrin
                        const QString& fileName = {});
 QString SelectFolderDialog(const QString& title, const QString& initialDir = {});
 bool PrinterSetupDialog();
+// The print dialog over a printer the caller owns: true when the user chose to print, the
+// printer then set up as chosen (device or file, paper, copies); false when cancelled.
+bool ChoosePrinter(QPrinter& printer);
 
 // "MP3 files (*.mp3)|*.mp3|All files|*.*" in Qt's form: "MP3 files (*.mp3);;All files (*.*)".
 QString QtFileFilter(const QString& filter);

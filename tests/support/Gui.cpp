@@ -4,6 +4,7 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -76,6 +77,21 @@ TWhenShown::TWhenShown(QWidget* window, std::function<void()> action)
         FTimer.stop();
         FFired = true;
         FAction();
+    });
+    FTimer.start();
+}
+
+TWhenNamedShown::TWhenNamedShown(const QString& objectName, std::function<void(QWidget*)> action)
+    : FName(objectName), FAction(std::move(action)) {
+    FTimer.setInterval(5);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == FName && window->isVisible()) {
+                FTimer.stop();
+                FFired = true;
+                FAction(window);
+                return;
+            }
     });
     FTimer.start();
 }

@@ -51,3 +51,18 @@ private:
     QTimer FTimer;
     bool FFired = false;
 };
+
+// Acts once on the first top-level window with that object name as soon as it shows, for
+// windows that the step under test creates itself (so they cannot be named beforehand).
+// Stops watching when destroyed.
+class TWhenNamedShown {
+public:
+    TWhenNamedShown(const QString& objectName, std::function<void(QWidget*)> action);
+    bool Fired() const { return FFired; }
+
+private:
+    QString FName;
+    std::function<void(QWidget*)> FAction;
+    QTimer FTimer;
+    bool FFired = false;
+};

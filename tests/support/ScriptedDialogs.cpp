@@ -1,15 +1,22 @@
 #include "support/ScriptedDialogs.h"
 
+#include <QPrinter>
 #include <gtest/gtest.h>
 
 namespace {
 // The service the test's main installed: the one to go back to.
-TDialogService* CurrentService() { return &Dialogs(); }
+TDialogService* CurrentService() {
+    return &Dialogs();
+}
 } // namespace
 
-TScriptedDialogs::TScriptedDialogs() : FPrevious(CurrentService()) { SetDialogService(this); }
+TScriptedDialogs::TScriptedDialogs() : FPrevious(CurrentService()) {
+    SetDialogService(this);
+}
 
-TScriptedDialogs::~TScriptedDialogs() { SetDialogService(FPrevious); }
+TScriptedDialogs::~TScriptedDialogs() {
+    SetDialogService(FPrevious);
+}
 
 void TScriptedDialogs::Answer(int result) {
     std::lock_guard lock(FMutex);
@@ -39,6 +46,13 @@ TDialogAnswer TScriptedDialogs::Ask(const TDialogRequest& request) {
     }
     TDialogAnswer a = FAnswers.front();
     FAnswers.pop_front();
+    if (request.Kind == TDialogRequest::Print && request.Printer && a.Result != 0 && !a.Files.isEmpty()) {
+        QPrinter& printer = *request.Printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(a.Files.first());
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setResolution(1200);
+    }
     return a;
 }
 

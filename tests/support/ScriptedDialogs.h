@@ -11,7 +11,7 @@
 
 class TScriptedDialogs : public TDialogService {
 public:
-    TScriptedDialogs();  // installs itself
+    TScriptedDialogs();           // installs itself
     ~TScriptedDialogs() override; // restores the service it replaced
 
     // Answers for the next boxes and dialogs, in order.
@@ -20,6 +20,9 @@ public:
     void AnswerFiles(const QStringList& files, int filterIndex = 1);
     void AnswerFile(const QString& file, int filterIndex = 1) { AnswerFiles({file}, filterIndex); }
     void AnswerCancel(int filterIndex = 1) { AnswerFiles({}, filterIndex); }
+    // A print dialog answered with printing to a PDF file: A4 at 1200 dots per inch. The
+    // printer's margins stay the caller's.
+    void AnswerPrintToPdf(const QString& file) { AnswerFile(file); }
 
     TDialogAnswer Ask(const TDialogRequest& request) override;
 
