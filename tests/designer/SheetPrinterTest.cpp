@@ -60,9 +60,9 @@ QByteArrayList RingSheet(const QByteArray& page) {
             "#/sheet"};
 }
 
-// One shapeless 150 by 100 mm card at (10, 10) mm.
+// Two shapeless 150 by 100 mm cards of one type at (10, 10) and (10, 120) mm.
 const QByteArrayList CardSheet = {"#header",
-                                  "1",
+                                  "2",
                                   "Card",
                                   "#/header",
                                   "#object",
@@ -75,6 +75,7 @@ const QByteArrayList CardSheet = {"#header",
                                   "pagevert",
                                   "frame(2100,2970,0,0)",
                                   "(100,100,0,0)",
+                                  "(100,1200,0,0)",
                                   "#/map",
                                   "#/sheet"};
 
@@ -250,6 +251,9 @@ TEST(SheetPrinter, LabelsAndPicturesFillTheirPrintedRectangles) {
     auto* picture = new TCDImage(rig.Object(0));
     picture->SetBaseRect(QRect(25, 100, 100, 50)); // (20, 50) to (60, 70) mm
     picture->SetPicture(Solid(Qt::magenta));
+    // The second card of the only type, a set the screen does not show, prints too.
+    rig.Object(0)->show();
+    rig.SetBackground(1, QColor(255, 128, 0));
 
     const QImage page = PdfPageImage(rig.Print(), 254);
     EXPECT_COLOUR(page, 20.25, 20.25, QColor(0, 160, 0));
@@ -263,6 +267,9 @@ TEST(SheetPrinter, LabelsAndPicturesFillTheirPrintedRectangles) {
     EXPECT_COLOUR(page, 19.75, 60, Qt::white);
     EXPECT_COLOUR(page, 60.25, 60, Qt::white);
     EXPECT_COLOUR(page, 40, 70.25, Qt::white);
+    EXPECT_COLOUR(page, 10.25, 120.25, QColor(255, 128, 0));
+    EXPECT_COLOUR(page, 159.75, 219.75, QColor(255, 128, 0));
+    EXPECT_COLOUR(page, 85, 119.75, Qt::white);
 }
 
 TEST(SheetPrinter, WordsLandAtTheirMillimetres) {
