@@ -1,4 +1,4 @@
-#include "mainwindow/BUExecute.h"
+#include "platform/shell/BUExecute.h"
 #include "platform/shell/Launcher.h"
 #include "support/Tools.h"
 

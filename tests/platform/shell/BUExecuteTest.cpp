@@ -1,4 +1,4 @@
-#include "mainwindow/BUExecute.h"
+#include "platform/shell/BUExecute.h"
 #include "support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
