@@ -27,8 +27,18 @@ TSleeper& Sleeper() {
     return s ? *s : gReal;
 }
 
-void SetSleeper(TSleeper* sleeper) { gSleeper = sleeper; }
+void SetSleeper(TSleeper* sleeper) {
+    gSleeper = sleeper;
+}
 
-void Sleep(unsigned milliseconds) { Sleeper().Sleep(milliseconds); }
+bool RealClock() {
+    return &Sleeper() == &gReal;
+}
 
-std::uint64_t GetTickCount64() { return Sleeper().TickCount(); }
+void Sleep(unsigned milliseconds) {
+    Sleeper().Sleep(milliseconds);
+}
+
+std::uint64_t GetTickCount64() {
+    return Sleeper().TickCount();
+}

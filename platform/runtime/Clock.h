@@ -19,3 +19,5 @@ std::uint64_t GetTickCount64();
 TSleeper& Sleeper();
 // Installs a sleeper (nullptr restores the real one); the caller keeps ownership.
 void SetSleeper(TSleeper* sleeper);
+// True while the real clock is in use.
+bool RealClock();
