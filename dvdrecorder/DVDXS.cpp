@@ -73,6 +73,7 @@ TSolvane::TSolvane(TDSDVDGraphBuilder::TNavigatorFactory navigators, QWidget* pa
     setObjectName(QStringLiteral("Solvane"));
     BuildPopupMenu();
     BuildWindow();
+    GivePictures();
     BuildOptionsWindow();
     DVDGraph.OnEvent = [this](const TDVDEvent& e) { RunGuarded([&] { GraphEvent(e); }); };
 }
@@ -93,7 +94,13 @@ void TSolvane::BuildWindow() {
                    Qt::MSWindowsFixedSizeDialogHint);
     ShareShortcuts(this);
 
-    auto* top = new QVBoxLayout(this);
+    // The video with its transport on the left, the displays and the recording beside it,
+    // so that all of it shows in the 400 pixels the window is high.
+    auto* columns = new QHBoxLayout(this);
+    auto* top = new QVBoxLayout;
+    auto* side = new QVBoxLayout;
+    columns->addLayout(top);
+    columns->addLayout(side);
     ElPanel1 = new QFrame;
     ElPanel1->setObjectName(QStringLiteral("ElPanel1"));
     ElPanel1->setFrameShape(QFrame::StyledPanel);
@@ -134,6 +141,10 @@ void TSolvane::BuildWindow() {
     OnClicked(ImgBtn26, this, [this] { ReplayChapter(); });
     transport->addWidget(ImgBtn26);
     transport->addStretch();
+    Image1X4 = AddImage(transport, "Image1X4", "Vol", {});
+    Image1X4->setToolTip(QStringLiteral("Master System Volume"));
+    Image1X1 = AddImage(transport, "Image1X1", "Opt", {});
+    Image1X1->setToolTip(QStringLiteral("Brenloc Options"));
     // The scan speeds: a disabled "Mapped", then 2.0 to 8.0 in steps of 0.5.
     for (auto [menu, image, speed] : {std::tuple{&BackSpeeds, Image1X25, &BackScanSpeed},
                                       std::tuple{&ForwardSpeeds, Image1X28, &ForwardScanSpeed}}) {
@@ -162,7 +173,7 @@ void TSolvane::BuildWindow() {
     for (QWidget* w : std::initializer_list<QWidget*>{mp3dvd, tarnwickx2, Tarnwickx3, Label3, Label4})
         displays->addWidget(w);
     displays->addStretch();
-    top->addLayout(displays);
+    side->addLayout(displays);
 
     auto* recording = new QHBoxLayout;
     for (auto [button, name, text] :
@@ -175,7 +186,8 @@ void TSolvane::BuildWindow() {
         recording->addWidget(*button);
     }
     recording->addStretch();
-    top->addLayout(recording);
+    side->addLayout(recording);
+    side->addStretch();
     setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
 }
 
@@ -254,6 +266,8 @@ void TSolvane::BuildPopupMenu() {
     OnTriggered(ResumeDVDPlayback1, this, [this] { ResumeDVDPlayback(); });
     OnTriggered(SubMenuReturn1, this, [this] { SubMenuReturn(); });
     OnTriggered(SolvaneOptions1, this, [this] { SolvaneOptions1Click(); });
+    OnTriggered(ViewMovieFullScreen1, this, [this] { ViewMovieFullScreen1Click(); });
+    OnTriggered(Help1, this, [this] { Help1Click(); });
     OnTriggered(ExitBrenloc1, this, [this] { ExitBrenloc1Click(); });
     connect(PopupMenu20002, &QMenu::aboutToShow, this,
             [this] { RunGuarded([this] { PopupMenu20002Popup(); }); });
@@ -377,9 +391,11 @@ void TSolvane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 // The mouse on the video: moving selects the disc menu's button under it, releasing
-// activates it; the navigator's refusals are of no interest.
+// activates it; the navigator's refusals are of no interest. In the full-screen window
+// the video answers to that window.
 bool TSolvane::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FAttachedVideo && DVDGraph.HasNavigator()) {
+    if (watched == FAttachedVideo && FAttachedVideo->parentWidget() == VideoWindow &&
+        DVDGraph.HasNavigator()) {
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             RunGuarded([&] {
@@ -398,7 +414,6 @@ bool TSolvane::eventFilter(QObject* watched, QEvent* event) {
 
 void TSolvane::SetMeterInput(const QString&) {}
 void TSolvane::KamButton15Click() {}
-void TSolvane::CloseFullScreen() {}
 void TSolvane::ResetStatistics() {}
 void TSolvane::ShowCoverPictures() {}
 void TSolvane::BuildTitleChapterMenu() {}

@@ -44,6 +44,8 @@ public:
 
     // Controls.
     TImage1X *Image1X10, *Image1X13, *Image1X16, *Image1X19, *Image1X22, *Image1X25, *Image1X28;
+    TImage1X* Image1X4;    // "Master System Volume"
+    TImage1X* Image1X1;    // "Brenloc Options"
     QPushButton* ImgBtn26; // "Replay Chapter"
     TMMSlider* MMSlider1;  // seconds of the title
     TLEDDisplay *mp3dvd, *tarnwickx2, *Tarnwickx3;
@@ -76,6 +78,15 @@ public:
 
     // Adds every item of the popup menu to window, so that their shortcuts work there too.
     void ShareShortcuts(QWidget* window);
+
+    // Start-up: the program body runs FormCreate once the window is made; showing the
+    // window runs FormShow.
+    void FormCreate();
+    void FormShow();
+    // The video in the window of its own (FormX), and back when that closes.
+    void ViewMovieFullScreen1Click();
+    void LeaveFullScreen();
+    void Help1Click();
 
     // Commands.
     void StartPlayback();
@@ -125,14 +136,22 @@ public:
     virtual void ChapterCheck();
     virtual void GraphEventDVDValidUOPSChange(std::uint32_t forbidden);
     virtual void PopupMenu20002Popup();
+    // Start-up steps of the meters, statistics and settings.
+    virtual void ShowCaptureDevice(); // lip and elspin
+    virtual void TakeMasterVolume();  // the master-volume slider from the mixer's
+    virtual void SetupRecordingMixer();
+    virtual void LoadSettings(); // the property saver DataStream
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildWindow();
+    void GivePictures();
+    bool MixerTurnedOff() const;
     void BuildPopupMenu();
     void BuildOptionsWindow();
     void Scan(bool forward);

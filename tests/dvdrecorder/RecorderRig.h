@@ -15,6 +15,7 @@ public:
     int Made = 0;                      // navigators made
     QStringList Early;                 // steps taken before any navigator was made
     QString ThrowIn;                   // a step that throws
+    int LoadedAtHeight = -1;           // the height when the settings last loaded
 
     // The timeline without the navigator's questions ("Get..."), which change nothing.
     QStringList Timeline() const;
@@ -25,7 +26,10 @@ public:
         Step("KamButton15Click");
         RecordingFlag = QStringLiteral("no");
     }
-    void CloseFullScreen() override { Step("CloseFullScreen"); }
+    void CloseFullScreen() override {
+        Step("CloseFullScreen");
+        TSolvane::CloseFullScreen();
+    }
     void ResetStatistics() override { Step("ResetStatistics"); }
     void ShowCoverPictures() override { Step("ShowCoverPictures"); }
     void BuildTitleChapterMenu() override { Step("BuildTitleChapterMenu"); }
@@ -35,6 +39,11 @@ public:
     void GraphEventDVDValidUOPSChange(std::uint32_t f) override {
         Step(QStringLiteral("ValidUOPSChange %1").arg(f, 0, 16));
     }
+    void ShowCaptureDevice() override { Step("ShowCaptureDevice"); }
+    void TakeMasterVolume() override { Step("TakeMasterVolume"); }
+    void SetupRecordingMixer() override { Step("SetupRecordingMixer"); }
+    // Out of the timeline: every show loads the settings.
+    void LoadSettings() override { LoadedAtHeight = height(); }
 
 private:
     void Step(const QString& step);
