@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 
 namespace {
@@ -98,11 +99,15 @@ void TSolvane::FormShow() {
     LoadSettings();
 }
 
+// Coming back from the task bar is no new show. The window shows centred on the desktop,
+// at the height FormShow gives it.
 void TSolvane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Coming back from the task bar is no new show.
-    if (!event->spontaneous())
-        RunGuarded([this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    RunGuarded([this] { FormShow(); });
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 // "Turn OFF" on the options window, as the settings keep it.

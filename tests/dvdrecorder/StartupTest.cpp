@@ -6,6 +6,7 @@
 #include "dvdrecorder/Image1X.h"
 #include "dvdrecorder/SolvaneStartup.h"
 #include "dvdrecorder/Splasf.h"
+#include "platform/runtime/ClockTimer.h"
 #include "platform/runtime/PropertySaver.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/Title.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -195,16 +197,19 @@ TEST(SolvaneWindow, CreationAndFirstShow) {
         w.show();
         EXPECT_EQ(w.height(), 400);
         EXPECT_EQ(w.LoadedAtHeight, 400);
+        EXPECT_LE((w.geometry().center() - w.screen()->availableGeometry().center()).manhattanLength(), 2);
         // Every control the user works with shows whole, none over another.
         const QWidget* shown[] = {w.ElPanel1,   w.MMSlider1, w.Image1X10,   w.Image1X1,   w.mp3dvd,
                                   w.Tarnwickx3, w.Label4,    w.KamButton13, w.KamButton14};
         for (const QWidget* c : shown) {
             const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
             EXPECT_TRUE(w.rect().contains(r)) << c->objectName().toStdString();
-            for (const QWidget* other : shown)
-                if (other != c && other != c->parentWidget() && c != other->parentWidget())
+            for (const QWidget* other : shown) {
+                if (other != c && other != c->parentWidget() && c != other->parentWidget()) {
                     EXPECT_FALSE(r.intersects(QRect(other->mapTo(&w, QPoint(0, 0)), other->size())))
                         << c->objectName().toStdString() << " " << other->objectName().toStdString();
+                }
+            }
         }
         w.close();
     }
