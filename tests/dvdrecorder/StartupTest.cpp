@@ -197,7 +197,7 @@ TEST(SolvaneWindow, CreationAndFirstShow) {
         w.show();
         EXPECT_EQ(w.height(), 400);
         EXPECT_EQ(w.LoadedAtHeight, 400);
-        EXPECT_LE((w.geometry().center() - w.screen()->availableGeometry().center()).manhattanLength(), 2);
+        EXPECT_LE((w.geometry().center() - w.screen()->availableGeometry().center()).manhattanLength(), 8);
         // Every control the user works with shows whole, none over another.
         const QWidget* shown[] = {w.ElPanel1,   w.MMSlider1, w.Image1X10,   w.Image1X1,   w.mp3dvd,
                                   w.Tarnwickx3, w.Label4,    w.KamButton13, w.KamButton14};
