@@ -2,23 +2,18 @@
 // menu disc played through the libdvdnav player.
 #include "dvdrecorder/BigScreen.h"
 #include "dvdrecorder/DVDXS.h"
-#include "platform/dvd/DVDPlayer.h"
-#include "platform/mmsystem/WaveDevice.h"
 #include "support/DVDFixtures.h"
-#include "support/FakeSleeper.h"
 #include "support/Gui.h"
 #include "support/Mouse.h"
 
+#include "DiscRig.h"
 #include "RecorderRig.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 void PlayOnTheFake(TRecorderWindow& w) {
@@ -115,43 +110,25 @@ TEST(SolvaneFullScreen, TheMouseOnFormXSelectsAndPressActivates) {
 
 // The generated menu disc in FormX: a press on the right-hand button plays title 3.
 TEST(SolvaneFullScreen, APressOnFormXActivatesAButtonOfTheMenuDisc) {
-    QTemporaryDir noDrives;
-    TFakeSleeper clock;
-    SetWaveBackend(TWaveBackend::Null);
-    {
-        TSolvane w([&] { return std::make_unique<TDVDPlayer>(noDrives.path()); });
-        TFormX formX(w);
-        const auto runUntil = [](const std::function<bool()>& done) {
-            const std::uint64_t end = GetTickCount64() + 30000;
-            while (!done()) {
-                if (GetTickCount64() >= end)
-                    return false;
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                Sleep(5);
-            }
-            return true;
-        };
-        w.show();
-        w.DVDLocationX = DVDFixture("menu/VIDEO_TS/VIDEO_TS.IFO");
-        w.Play1->trigger();
-        ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
-        ASSERT_TRUE(runUntil([&] { return w.Label4->text() == "Video Manager"; }));
-        w.ViewMovieFullScreen1->trigger();
-        auto* video = static_cast<TDVDVideoWindow*>(w.DVDGraph.Navigator().VideoWindow());
-        ASSERT_EQ(video->parentWidget(), formX.videowindow);
-        ASSERT_TRUE(runUntil([&] { return !video->Picture().isNull(); }));
-        const std::uint64_t settled = GetTickCount64() + 500;
-        runUntil([&] { return GetTickCount64() >= settled; });
-        // The right-hand button covers x 420-620, y 200-300 of the 720 x 576 frame.
-        const QPoint at(520 * formX.width() / 720, 250 * formX.height() / 576);
-        SendMouse(&formX, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-        SendMouse(&formX, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        EXPECT_TRUE(runUntil([&] { return w.Label3->text() == "Title: 3"; }))
-            << w.Label3->text().toStdString();
-        formX.close();
-        EXPECT_EQ(video->parentWidget(), w.VideoWindow);
-        w.Stop1->trigger();
-    }
-    SetWaveBackend(TWaveBackend::Auto);
+    TDiscRig rig;
+    TSolvane& w = rig.Window;
+    TFormX formX(w);
+    w.show();
+    w.DVDLocationX = DVDFixture("menu/VIDEO_TS/VIDEO_TS.IFO");
+    w.Play1->trigger();
+    ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
+    ASSERT_TRUE(rig.RunUntil([&] { return w.Label4->text() == "Video Manager"; }));
+    w.ViewMovieFullScreen1->trigger();
+    ASSERT_EQ(w.DVDGraph.Navigator().VideoWindow()->parentWidget(), formX.videowindow);
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.Picture().isNull(); }));
+    rig.RunUntil([] { return false; }, 500); // the menu's buttons come with its first picture
+    // The right-hand button covers x 420-620, y 200-300 of the 720 x 576 frame.
+    const QPoint at(520 * formX.width() / 720, 250 * formX.height() / 576);
+    SendMouse(&formX, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    SendMouse(&formX, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(rig.RunUntil([&] { return w.Label3->text() == "Title: 3"; }))
+        << w.Label3->text().toStdString();
+    formX.close();
+    EXPECT_EQ(w.DVDGraph.Navigator().VideoWindow()->parentWidget(), w.VideoWindow);
+    w.Stop1->trigger();
 }
