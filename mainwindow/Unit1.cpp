@@ -90,6 +90,7 @@ Tmaster::Tmaster(QWidget* parent)
     BuildBanks();
     BuildTools();
     BuildEqualizer();
+    BuildInspector();
     // The designed size is too narrow for the menu bar in some fonts and styles: a menu bar
     // that does not fit hides its last menus behind an overflow button.
     setFixedSize(
@@ -325,12 +326,7 @@ void Tmaster::RegisterSettings() {
                 playlistx[i] = value;
                 return true;
             });
-    GlobalHex.Register(
-        "proppregap.Text", [this] { return QString::number(PreGapSize); },
-        IntegerSetter([this](int v) { PreGapSize = v; }, 0, 4000));
-    GlobalHex.Register(
-        "propscannedbytes.Text", [this] { return QString::number(ScannedBytes); },
-        IntegerSetter([this](int v) { ScannedBytes = v; }, 0, 100000));
+    RegisterInspectorSettings();
     RegisterPlayerSettings();
     RegisterEqualizerSettings();
 }
@@ -392,6 +388,7 @@ void Tmaster::FormCreate() {
         Label3->setText("Total Tracks: " + QString::number(FPlaylist.Count()));
         Label4->setText("GXTime- " + TimeText(FPlaylist.TotalTime()));
     });
+    step([this] { ApplyInspector(); });
     step([this] {
         if (screenx->Width() > 800)
             if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -45,6 +45,8 @@ class TFileChooser;
 class TMRUList;
 class TStepProgress;
 class TVisualCueBurner;
+class TdxInspector;
+struct TInspectorRow;
 
 class Tmaster : public QMainWindow, public TMasterLink {
     Q_OBJECT
@@ -103,10 +105,6 @@ public:
     QString FBurnImagePath;
     // Decoded bytes of the item being prepared for a burn.
     std::int64_t FPCMBytes = 0;
-    // The settings rows "Pre-Gap Size" (sectors before every burned item but the last)
-    // and "Scanned Bytes" (added to every burned item's decoded size).
-    int PreGapSize = 150;
-    int ScannedBytes = 0;
     QString FProgramFolder;
 
     bool Disc80() const { return FDisc80; }
@@ -310,6 +308,20 @@ public:
     // Runs fn with the connector off; it is on again however fn ends.
     void WithConnectorOff(const std::function<void()>& fn);
 
+    // The settings panel: rows for the meters, the spectrum, the output and the connector,
+    // the burn request and the explorer's start folder.
+    TdxInspector* dxInspector1;
+    // A user's edit of a row, which had the previous text: applied, or the row is put back.
+    void dxInspector1Edited(const QString& name, const QString& previous);
+    void propexplorerfolderEditButtonClick();
+    // Creation step 6: the rows applied to the panel's style, the meters and the spectrum,
+    // the output category collapsed, and the rows that show components filled from them.
+    void ApplyInspector();
+    // The rows "Pre-Gap Size" (sectors before every burned item but the last) and
+    // "Scanned Bytes" (added to every burned item's decoded size).
+    int PreGapSize() const;
+    int ScannedBytes() const;
+
     // The title every item of the theme track gets.
     static const QString ThemeTitle;
 
@@ -326,6 +338,13 @@ private:
     void RegisterPlayerSettings();
     void BuildEqualizer();
     void RegisterEqualizerSettings();
+    void BuildInspector();
+    void RegisterInspectorSettings();
+    void ApplyInspectorRow(const TInspectorRow& row, const QString& text);
+    // Output rows need the output closed; the row then shows the setting in force.
+    void ApplyOutputRow(const TInspectorRow& row, const QString& text);
+    // The text of a row that shows a component: the setting in force.
+    QString FilledText(const TInspectorRow& row) const;
     // Slider n shows band n's gain (0 when there is no band n).
     void ShowBandGains(bool round);
     // Tells the user a file could not be written and kept what it held.

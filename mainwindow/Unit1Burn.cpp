@@ -81,8 +81,8 @@ void Tmaster::SetupProgProcessItem() {
                                                      SamplesPerFrame(mpegfile->Version(), mpegfile->Layer()));
         if (mpegfile->Frames() <= 0 || FPCMBytes <= 0)
             throw ESizingError{source};
-        VisualCueBurner1->PregapSectors = i == count - 1 ? 0 : PreGapSize;
-        VisualCueBurner1->MP3DataSize = ScannedBytes + FPCMBytes;
+        VisualCueBurner1->PregapSectors = i == count - 1 ? 0 : PreGapSize();
+        VisualCueBurner1->MP3DataSize = ScannedBytes() + FPCMBytes;
         VisualCueBurner1->AddTrackFile(source);
     }
 }

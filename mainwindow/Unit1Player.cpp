@@ -196,10 +196,10 @@ void Tmaster::RegisterPlayerSettings() {
         BooleanSetter([volume](bool on) { volume->SetEnabled(on); }));
     GlobalHex.Register(
         "MMWaveOutx1.BufferSize", [out] { return QString::number(out->BufferSize()); },
-        IntegerSetter([out](int v) { out->SetBufferSize(v); }, 4, 1 << 20));
+        IntegerSetter([out](int v) { out->SetBufferSize(v); }, 0, 1 << 20));
     GlobalHex.Register(
         "MMWaveOutx1.NumBuffers", [out] { return QString::number(out->NumBuffers()); },
-        IntegerSetter([out](int v) { out->SetNumBuffers(v); }, 2, 1000));
+        IntegerSetter([out](int v) { out->SetNumBuffers(v); }, 0, 100000));
     const QStringList modes{"cmWindow", "cmCallBack", "cmThread"};
     GlobalHex.Register(
         "MMWaveOutx1.CallBackMode", [out, modes] { return modes[out->CallBackMode]; },

@@ -7,11 +7,14 @@
 #include "audio/wave/MMWave.h"
 #include "platform/mmsystem/WaveDevice.h"
 
+#include <algorithm>
+
 class TMMWaveDeviceComponent : public TMMDeviceComponent {
 public:
     using TMMDeviceComponent::TMMDeviceComponent;
 
-    // Stored as set; at least 2 are used.
+    // Stored as set (any count a setting may hold); 2 to 1,000 are used, as more large
+    // buffers would not fit in memory.
     int NumBuffers() const { return FNumBuffers; }
     void SetNumBuffers(int value);
     // The device's number in the list of devices, -1 for the default one; taken at Open.
@@ -38,7 +41,7 @@ protected:
     virtual std::size_t DefaultDeviceIndex() const { return 0; }
     // The open device (null while closed).
     TWaveDevice* WaveDevice() const { return FDevice.get(); }
-    int UsedNumBuffers() const { return std::max(2, FNumBuffers); }
+    int UsedNumBuffers() const { return std::clamp(FNumBuffers, 2, 1000); }
     // Bytes of the component's format in TimeFormat units.
     std::int64_t ToTimeFormat(std::int64_t bytes) const;
     void Interrupt() override;

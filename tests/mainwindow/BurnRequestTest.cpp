@@ -322,6 +322,29 @@ TEST_F(BurnRequestSettings, ItemsAreSizedFromTheFileThatIsBurned) {
     EXPECT_EQ(rows[0].Pregap, 150);
 }
 
+// The settings panel's rows, typed in, reach the written disc: 75 sectors before the
+// second track (the first keeps its two seconds, the last gets none), and 2,352 bytes (one
+// sector) more in each track.
+TEST_F(BurnRequest, PregapAndScannedBytesTypedIntoThePanelReachTheDisc) {
+    const std::vector<TMp3Fixture>& mp3 = Mp3Fixtures();
+    TypeInto(&Master(), "proppregap", "75");
+    TypeInto(&Master(), "propscannedbytes", "2352");
+    Add({mp3[0].Path, mp3[1].Path, mp3[2].Path});
+    PressBurnAndWrite("Session at Once (SAO) aka \"SEND CUE SHEET\"");
+    ASSERT_FALSE(ExportedBin().isEmpty());
+    std::int64_t length[3];
+    for (int i = 0; i < 3; ++i)
+        length[i] = Sectors(mp3[i].Reference.size() + Sector);
+    const TToolResult info =
+        RunTool("cd-info", {"--no-device-info", "--no-cddb", "--cue-file", Rig.Path("out.cue")});
+    ASSERT_EQ(info.ExitCode, 0) << info.Err.toStdString();
+    const QString listing = QString::fromUtf8(info.Out);
+    const std::int64_t second = length[0] + 75, third = second + length[1];
+    for (const QString& start :
+         {"  1: " + Msf(0), "  2: " + Msf(second), "  3: " + Msf(third), "170: " + Msf(third + length[2])})
+        EXPECT_TRUE(listing.contains(start + " ")) << start.toStdString() << "\n" << listing.toStdString();
+}
+
 TEST_F(BurnRequest, AnItemThatCannotBeSizedEndsTheRequest) {
     const QString junk = WriteAll(App.File("junk.mp3"), QByteArray(20000, 'x'));
     SavedPlaylist({{Mp3Fixtures()[0].Path, 3000}, {junk, 3000}, {Mp3Fixtures()[1].Path, 3000}});

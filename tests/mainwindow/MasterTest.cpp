@@ -1,3 +1,4 @@
+#include "mainwindow/SettingsInspector.h"
 #include "mainwindow/Unit1.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
@@ -348,7 +349,7 @@ TEST_F(MainWindow, PlaylistAndSettingsSurviveARestartUntilReset) {
     auto m = Start();
     Add(*m, {a, b});
     m->playlistx[0] = "/banks/rock.qvl";
-    m->PreGapSize = 75;
+    m->dxInspector1->SetText("proppregap", "75");
     Close(m);
     EXPECT_TRUE(QFile::exists(App.File("globalhex.gex")));
 
@@ -356,7 +357,7 @@ TEST_F(MainWindow, PlaylistAndSettingsSurviveARestartUntilReset) {
     EXPECT_EQ(Captions(*m), QStringList({"1. a", "2. b"}));
     EXPECT_EQ(m->playlistx[0], "/banks/rock.qvl");
     EXPECT_EQ(m->playlistx[4], "done");
-    EXPECT_EQ(m->PreGapSize, 75);
+    EXPECT_EQ(m->PreGapSize(), 75);
 
     // Closing with an empty playlist keeps the saved one.
     m->Clearall2Click();
@@ -377,7 +378,7 @@ TEST_F(MainWindow, PlaylistAndSettingsSurviveARestartUntilReset) {
     EXPECT_FALSE(QFile::exists(App.File("globalhex.gex")));
     m = Start();
     EXPECT_EQ(m->playlistx, QStringList(5));
-    EXPECT_EQ(m->PreGapSize, 150);
+    EXPECT_EQ(m->PreGapSize(), 150);
     Close(m);
 }
 
@@ -481,7 +482,7 @@ TEST_F(MainWindow, DamagedFilesWarnOnceAndTheStartGoesOn) {
     EXPECT_TRUE(Boxes.Texts()[0].startsWith("MP3 Tarnwick Burn has experienced a Global GEX error\r\n"));
     EXPECT_EQ(Boxes.Shown()[0].Buttons, unsigned(MB_OK | MB_ICONWARNING));
     EXPECT_EQ(m->playlistx[0], "/banks/a.qvl");
-    EXPECT_EQ(m->PreGapSize, 150); // out of its row's range
+    EXPECT_EQ(m->PreGapSize(), 150); // out of its row's range
     // Every later step still ran; the refused item file was put aside, not lost.
     EXPECT_TRUE(QFile::exists(App.File("CDDrives.ord")));
     EXPECT_TRUE(QFile::exists(App.File("License.txt")));
@@ -518,7 +519,7 @@ TEST_F(MainWindow, ACloseThatCannotSaveSaysWhyAndKeepsTheOldFiles) {
         WritePlaylist(std::vector<std::int64_t>(300, 1000), app.Path());
         const QByteArray items = ReadAll(app.File("digitalhold.zrc"));
         auto m = Start();
-        m->PreGapSize = 400;
+        m->dxInspector1->SetText("proppregap", "400");
         m->FPlaylist.Item(0).Caption = "renamed"; // what the close would save is new
         if (t.Leave < 0)
             disk.MakeReadOnly();
