@@ -323,13 +323,9 @@ TEST_F(MainEqualizer, PlayedToneChangesByTheBandsGain) {
 
 // The same heard through a private sound server's monitor.
 TEST(MainEqualizerSound, ARaisedBandIsHeardLouder) {
-    if (!HaveTool("pulseaudio"))
-        GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps.sh installs it)";
     TPulseServer server;
-    if (!server.Running())
-        GTEST_SKIP() << "a private sound server could not start: " << server.Error().toStdString();
-    SetWaveBackend(TWaveBackend::Auto);
-    ASSERT_EQ(CurrentWaveBackend(), TWaveBackend::Pulse);
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     TTempAppDir app;
     WriteAll(app.File("License.txt"), "started");
     TScriptedDialogs boxes;

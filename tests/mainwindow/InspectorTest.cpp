@@ -485,13 +485,9 @@ TEST_F(Inspector, DeviceRowsShowTheRecorderAndTheSoundDevice) {
         Close();
     }
 
-    if (!HaveTool("pulseaudio"))
-        GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps.sh installs it)";
     TPulseServer server;
-    if (!server.Running())
-        GTEST_SKIP() << "a private sound server could not start: " << server.Error().toStdString();
-    SetWaveBackend(TWaveBackend::Auto);
-    ASSERT_EQ(CurrentWaveBackend(), TWaveBackend::Pulse);
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     QString description;
     for (const QString& line : QString::fromUtf8(RunTool("pactl", {"list", "sinks"}).Out).split('\n'))
         if (line.trimmed().startsWith("Description:"))

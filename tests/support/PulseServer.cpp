@@ -1,10 +1,13 @@
 #include "support/PulseServer.h"
 
 #include "platform/mmsystem/PulseWaveDevice.h"
+#include "platform/mmsystem/WaveDevice.h"
 #include "support/Gui.h"
+#include "support/Tools.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <gtest/gtest.h>
 
 TPulseServer::TPulseServer() : FOldServer(qgetenv("PULSE_SERVER")) {
     const QString socket = FDir.filePath("native");
@@ -53,4 +56,17 @@ TPulseServer::~TPulseServer() {
         FProcess.kill();
         FProcess.waitForFinished(10000);
     }
+}
+
+QString UsePulseServer(const TPulseServer& server) {
+    if (!HaveTool("pulseaudio"))
+        return "pulseaudio is not installed (scripts/install-deps.sh installs it)";
+    if (!server.Running())
+        return "a private sound server could not start: " + server.Error();
+    SetWaveBackend(TWaveBackend::Auto);
+    if (CurrentWaveBackend() != TWaveBackend::Pulse) {
+        ADD_FAILURE() << "the private sound server is running but not the sound backend";
+        return "the private sound server is not the sound backend";
+    }
+    return {};
 }

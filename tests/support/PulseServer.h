@@ -28,3 +28,7 @@ private:
     bool FRunning = false;
     QString FError;
 };
+
+// Makes the running private server the sound backend of a test. Empty when it is; else why
+// the test cannot run, to skip it with.
+QString UsePulseServer(const TPulseServer& server);

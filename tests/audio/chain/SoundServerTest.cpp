@@ -12,15 +12,11 @@
 #include <vector>
 
 TEST(SoundServer, ASweepPlayedIsHeardOnTheSinksMonitor) {
-    if (!HaveTool("pulseaudio"))
-        GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps.sh installs it)";
     if (!HaveTool("sox"))
         GTEST_SKIP() << "sox is not installed";
     TPulseServer server;
-    if (!server.Running())
-        GTEST_SKIP() << "a private sound server could not start: " << server.Error().toStdString();
-    SetWaveBackend(TWaveBackend::Auto);
-    ASSERT_EQ(CurrentWaveBackend(), TWaveBackend::Pulse);
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 
     const std::vector<TWaveDeviceInfo> outputs = WaveOutDevices(), inputs = WaveInDevices();
     int sink = -1;

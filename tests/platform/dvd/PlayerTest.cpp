@@ -89,13 +89,9 @@ TEST(DVDPlayer, AWaitForACommandEndsAfterFiveSeconds) {
 }
 
 TEST(DVDPlayer, TheSoundIsHeardOnTheDefaultSinksMonitor) {
-    if (!HaveTool("pulseaudio"))
-        GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps.sh installs it)";
     TPulseServer server;
-    if (!server.Running())
-        GTEST_SKIP() << "a private sound server could not start: " << server.Error().toStdString();
-    SetWaveBackend(TWaveBackend::Auto);
-    ASSERT_EQ(CurrentWaveBackend(), TWaveBackend::Pulse);
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     auto monitor = OpenWaveInDevice(-1, TPlaybackMix::Format(), 4096, 20, true);
     TDVDPlayer player;
     ASSERT_TRUE(player.RenderDvdVideoVolume(DVDFixture("video")).Ok());
