@@ -289,6 +289,45 @@ std::int64_t WaveWrite(TWaveIOCB* block, const void* data, std::int64_t count) {
     return written;
 }
 
+namespace {
+// A new file whose writes failed (a full disk, a failing medium) still becomes a whole
+// WAVE file of the samples that reached it: opened again, it ends after its last whole
+// sample on the medium, with a "fact" chunk when the medium takes its 12 bytes, and its
+// sizes are patched in place (which takes no space).
+bool FinishWhatWasWritten(const TWaveIOCB& block) {
+    auto open = [&] { return TMMIOFile::Open(block.FileName, TMMIOMode::ReadWrite); };
+    std::unique_ptr<TMMIOFile> h = open();
+    if (!h)
+        return false;
+    const std::int64_t size = h->Seek(0, SEEK_END);
+    if (size < block.DataOffset)
+        return false;
+    const std::int64_t align = std::max<std::int64_t>(2, block.WaveFormat->nBlockAlign);
+    std::int64_t data = std::min(size - block.DataOffset, block.DataSize);
+    data -= data % align;
+    data -= data % 2; // no pad byte to write
+    const std::int64_t end = block.DataOffset + data;
+    if (h->Seek(end, SEEK_SET) < 0 || h->Truncate() != MMIO_OK)
+        return false;
+    char fact[12] = {'f', 'a', 'c', 't', 4, 0, 0, 0};
+    PutLE32(fact + 8,
+            std::uint32_t(std::min<std::int64_t>(data / block.WaveFormat->nBlockAlign, 0xFFFFFFFFLL)));
+    std::int64_t riffEnd = end + 12;
+    if (h->Write(fact, 12) != 12 || h->Flush() != MMIO_OK) {
+        h = open(); // a failed write leaves the handle unusable
+        if (!h || h->Seek(end, SEEK_SET) < 0 || h->Truncate() != MMIO_OK)
+            return false;
+        riffEnd = end;
+    }
+    char size32[4];
+    PutLE32(size32, std::uint32_t(data));
+    bool ok = h->Seek(block.DataOffset - 4, SEEK_SET) >= 0 && h->Write(size32, 4) == 4;
+    PutLE32(size32, std::uint32_t(riffEnd - 8));
+    ok = ok && h->Seek(4, SEEK_SET) >= 0 && h->Write(size32, 4) == 4;
+    return h->Close() == MMIO_OK && ok;
+}
+} // namespace
+
 int WaveFileFinish(TWaveIOCB* block) {
     if (!block || !block->Handle)
         return WIOERR_NOERROR;
@@ -325,6 +364,10 @@ int WaveFileFinish(TWaveIOCB* block) {
         block->LastSample = block->Samples;
     }
     ok = h->Close() == MMIO_OK && ok;
+    h.reset();
+    if (!ok && block->Created && !block->FileName.isEmpty() && block->WaveFormat &&
+        block->WaveFormat->nBlockAlign > 0 && FinishWhatWasWritten(*block))
+        block->FileSize = QFileInfo(block->FileName).size();
     block->Created = false;
     return ok ? WIOERR_NOERROR : WIOERR_FILEERROR;
 }
