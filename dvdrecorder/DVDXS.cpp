@@ -2,6 +2,7 @@
 
 #include "audio/controls/LEDDisplay.h"
 #include "audio/controls/MMSlider.h"
+#include "audio/lame/LameCoder.h"
 #include "dvdrecorder/Image1X.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Dialogs.h"
@@ -187,6 +188,7 @@ void TSolvane::BuildWindow() {
     }
     recording->addStretch();
     side->addLayout(recording);
+    side->addWidget(BuildRecording());
     side->addStretch();
     setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
 }
@@ -383,6 +385,9 @@ void TSolvane::closeEvent(QCloseEvent* event) {
         if (RecordingFlag == QLatin1String("yes"))
             KamButton15Click();
     });
+    // An encoding in progress ends after its current chunk; the part encoded is kept.
+    if (FEncoding)
+        LameCoder1->Cancel();
     event->accept();
 }
 
@@ -413,7 +418,6 @@ bool TSolvane::eventFilter(QObject* watched, QEvent* event) {
 // --- Steps that other parts of the window fill ------------------------------------------
 
 void TSolvane::SetMeterInput(const QString&) {}
-void TSolvane::KamButton15Click() {}
 void TSolvane::ResetStatistics() {}
 void TSolvane::ShowCoverPictures() {}
 void TSolvane::BuildTitleChapterMenu() {}

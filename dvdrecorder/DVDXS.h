@@ -11,17 +11,27 @@
 #include <QWidget>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QProgressBar;
 class QPushButton;
+class QSlider;
 class QTabWidget;
 class QToolButton;
 class TImage1X;
+class TLameCoder;
 class TLEDDisplay;
+class TMMConnector;
+class TMMDSWaveIn;
 class TMMSlider;
+class TMMWaveFile;
+class TMSEstTimer;
 
 class TSolvane : public QWidget {
 public:
@@ -55,6 +65,30 @@ public:
     QMenu *BackSpeeds, *ForwardSpeeds; // the popups of Image1X25 and Image1X28
     // The recording commands, all disabled at start.
     QPushButton *KamButton13, *KamButton14, *KamButton15, *KamButton16;
+
+    // The recording (DVDXSRecording.cpp): what the capture hears passes the connector into
+    // storedvd.wav, which the encoder turns into the MP3 the user chooses.
+    TMMDSWaveIn* DSWaveIn;
+    TMMConnector* MMConnector1;
+    TMMWaveFile* WaveFile;
+    TLameCoder* LameCoder1;
+    QLabel* Label56;         // the recorder's status
+    TLEDDisplay* tarnwickvb; // the recording time
+    TMSEstTimer* msEstTimer1;
+    QProgressBar* ProgressBar1;
+    QGroupBox* Setting; // the encoder settings
+    QComboBox *FlatComboBox1, *FlatComboBox2, *FlatComboBox3, *FlatComboBox4, *FlatComboBox5;
+    QCheckBox *FlatCheckBox1, *FlatCheckBox2, *FlatCheckBox3, *FlatCheckBox4, *FlatCheckBox5, *FlatCheckBox6;
+    QSlider* TrackBar1;
+    QLabel* Label27;
+    // TAppPath.Path + "storedvd.wav".
+    static QString RecordingFileName();
+    void KamButton13Click(); // Record DVD
+    void KamButton14Click(); // Save as MP3
+    void KamButton16Click(); // Preview
+    void msEstTimer1Timer(std::uint64_t elapsedMs);
+    void LameCoder1Progress(int percent);
+    void LameCoder1EndProcess();
 
     // The popup menu, shared with the full-screen window (ShareShortcuts).
     QMenu* PopupMenu20002;
@@ -126,7 +160,7 @@ public:
     // Steps of the recording, the meters, the full-screen window and the disc menus, which
     // this window calls at their moments; they do nothing until those parts fill them.
     virtual void SetMeterInput(const QString& state);
-    virtual void KamButton15Click(); // the recording's Stop
+    virtual void KamButton15Click(); // the recording's Stop (DVDXSRecording.cpp)
     virtual void CloseFullScreen();
     virtual void ResetStatistics();
     virtual void ShowCoverPictures(); // Image21, Image10 and Image23
@@ -154,6 +188,10 @@ private:
     bool MixerTurnedOff() const;
     void BuildPopupMenu();
     void BuildOptionsWindow();
+    QWidget* BuildRecording();
+    // The enabling of Record DVD, Stop, Preview and Save as MP3 (-1 leaves one as it is).
+    void EnableRecordingCommands(int record, int stop, int preview, int save);
+    void WriterStopped(); // the file could take no more while recording
     void Scan(bool forward);
     void PlayChapterStep(bool next);
     // Leave pause (run) and scanning (play forwards at normal speed).
@@ -170,7 +208,8 @@ private:
     void SetTimeDisplays(const QString& text);
 
     QPointer<QWidget> FAttachedVideo; // the navigator owns it
-    int FLastTitle = -1;              // -1: none seen
+    bool FEncoding = false;
+    int FLastTitle = -1; // -1: none seen
 };
 
 extern TSolvane* Solvane;

@@ -1,0 +1,132 @@
+#include "RecordingRig.h"
+
+#include "audio/chain/MMWaveIn.h"
+#include "platform/dvd/DVDPlayer.h"
+#include "platform/mmsystem/WaveDevice.h"
+#include "platform/runtime/Threads.h"
+#include "support/DVDFixtures.h"
+#include "support/Tools.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <thread>
+
+TRecordingRig::TRecordingRig(TNavigator navigator)
+    : Window([this, navigator]() -> std::unique_ptr<TDVDNavigator> {
+          if (navigator == Discs)
+              return std::make_unique<TDVDPlayer>(NoDrives.path());
+          auto fake = std::make_unique<TFakeDVDNavigator>();
+          Fake = fake.get();
+          return fake;
+      }) {
+    SetWaveBackend(TWaveBackend::Null);
+}
+
+TRecordingRig::~TRecordingRig() {
+    Window.close();
+    SetWaveBackend(TWaveBackend::Auto);
+}
+
+void TRecordingRig::RunClock(std::uint64_t ms, unsigned pace) {
+    const std::uint64_t end = GetTickCount64() + ms;
+    while (GetTickCount64() < end) {
+        ServePendingCalls();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Sleep(unsigned(std::min<std::uint64_t>(pace, end - GetTickCount64())));
+    }
+    ServePendingCalls();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool TRecordingRig::WaitFor(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        ServePendingCalls();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool TRecordingRig::CaptureReaches(std::uint64_t ms) {
+    // One buffer (23 ms) may still be due.
+    return WaitFor([&] { return std::uint64_t(Window.DSWaveIn->Position()) + 24 >= ms; });
+}
+
+void TRecordingRig::Record(std::uint64_t ms, unsigned pace) {
+    Window.KamButton13->click();
+    ASSERT_EQ(Window.RecordingFlag, "yes");
+    RunClock(ms, pace);
+    ASSERT_TRUE(CaptureReaches(ms));
+    Window.KamButton15->click();
+    ASSERT_EQ(Window.RecordingFlag, "no");
+}
+
+void TRecordingRig::Play(const QString& location) {
+    Window.DVDLocationX = location;
+    Window.Play1->trigger();
+    ASSERT_EQ(Window.DVDGraph.GraphState, gsPlaying);
+}
+
+QString TRecordingRig::Commands() const {
+    QString out;
+    for (auto [button, item] :
+         {std::pair{Window.KamButton13, Window.RecordDVD1},
+          std::pair{Window.KamButton15, Window.StopRecording1},
+          std::pair{Window.KamButton16, Window.Preview1}, std::pair{Window.KamButton14, Window.SaveAsMP31}})
+        out += button->isEnabled() != item->isEnabled() ? QStringLiteral("?")
+               : button->isEnabled()                    ? QStringLiteral("1")
+                                                        : QStringLiteral("0");
+    return out;
+}
+
+TWavLayout ReadWavLayout(const QString& path) {
+    TWavLayout layout;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return layout;
+    qint64 at = 12;
+    while (file.seek(at)) {
+        const QByteArray head = file.read(8);
+        if (head.size() < 8)
+            break;
+        const qint64 size = qFromLittleEndian<quint32>(head.constData() + 4);
+        if (head.startsWith("data")) {
+            layout.DataOffset = at + 8;
+            layout.DataBytes = size;
+            if (file.seek(at + 8 + size + (size & 1)))
+                layout.AfterData = file.read(4);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return layout;
+}
+
+namespace {
+double SoxStat(const QString& path, double start, double seconds, const QString& name) {
+    const TToolResult r = RunTool(
+        "sox", {path, "-n", "trim", QString::number(start), QString::number(seconds), "remix", "1", "stat"});
+    const QRegularExpression line(name + QStringLiteral(":\\s+(-?[0-9.]+)"));
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(r.Err));
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+} // namespace
+
+double RoughFrequency(const QString& path, double start, double seconds) {
+    return SoxStat(path, start, seconds, QStringLiteral("Rough\\s+frequency"));
+}
+
+double MaximumAmplitude(const QString& path, double start, double seconds) {
+    return SoxStat(path, start, seconds, QStringLiteral("Maximum amplitude"));
+}

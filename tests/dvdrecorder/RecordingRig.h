@@ -1,0 +1,53 @@
+#pragma once
+// The recorder's window for the recording tests: a program folder of its own, scripted
+// dialogs, the null sound devices and a paced virtual clock that the test moves. The
+// window plays either the scripted navigator or the generated discs.
+
+#include "dvdrecorder/DVDXS.h"
+#include "support/FakeDVDNavigator.h"
+#include "support/PacedClock.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempAppDir.h"
+
+#include <QTemporaryDir>
+#include <functional>
+
+struct TRecordingRig {
+    enum TNavigator { Scripted, Discs };
+    explicit TRecordingRig(TNavigator navigator = Scripted);
+    ~TRecordingRig();
+
+    TTempAppDir App;
+    TScriptedDialogs Dialogs;
+    QTemporaryDir NoDrives; // a device folder without drives
+    TFakeDVDNavigator* Fake = nullptr;
+    TPacedClock Clock;
+    TSolvane Window;
+
+    QString Recording() const { return App.File("storedvd.wav"); }
+    // Moves the clock on by ms, pace ms of clock per real millisecond, serving the window.
+    void RunClock(std::uint64_t ms, unsigned pace = 5);
+    // Serves the window with the clock standing until the condition holds (false when it
+    // did not within a real minute).
+    bool WaitFor(const std::function<bool()>& condition);
+    // Waits until the capture has recorded ms since it started.
+    bool CaptureReaches(std::uint64_t ms);
+    // Records ms of clock (Record DVD, then Stop).
+    void Record(std::uint64_t ms, unsigned pace = 5);
+    // Plays the disc (or the scripted one) as the Play item does.
+    void Play(const QString& location = {});
+    // The enabling of Record DVD, Stop, Preview and Save as MP3, each "1" or "0" ("?" when
+    // a button and its item disagree).
+    QString Commands() const;
+};
+
+// The bytes of samples a soxi reading of the WAV gives, and where its chunks lie.
+struct TWavLayout {
+    qint64 DataOffset = -1, DataBytes = -1;
+    QByteArray AfterData; // the id of the chunk after the samples
+};
+TWavLayout ReadWavLayout(const QString& path);
+// sox's rough frequency of the left channel of [start, start + seconds) of an audio file.
+double RoughFrequency(const QString& path, double start, double seconds);
+// sox's largest amplitude (0..1) there.
+double MaximumAmplitude(const QString& path, double start, double seconds);
