@@ -2,6 +2,8 @@
 #include "audio/wave/MMPCMSup.h"
 #include "support/Tools.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -499,6 +501,17 @@ TEST(WaveIO, EveryResultCodeThroughFaults) {
         EXPECT_GT(written, 0);
         EXPECT_EQ(WaveFileFinish(block.get()), WIOERR_FILEERROR);
         EXPECT_FALSE(block->Handle);
+        if (f.SpaceLeft >= 0) {
+            // Still a whole WAVE file of the samples that reached the disk.
+            const qint64 size = QFileInfo(made).size();
+            QFile file(made);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray head = file.read(46);
+            EXPECT_EQ(GetLE32(head.constData() + 4), std::uint32_t(size - 8));
+            EXPECT_EQ(GetLE32(head.constData() + 42), std::uint32_t(size - 46));
+            EXPECT_GT(size, 46);
+            EXPECT_EQ((size - 46) % 4, 0);
+        }
     }
     SetMMIOOpenHook(nullptr);
 }
