@@ -75,16 +75,14 @@ TEST(SolvaneDiscRecording, TheTonePlayedIsRecordedAndAPauseIsSilent) {
 // The capture device chosen as the default sink's monitor hears the disc through the
 // sound server.
 TEST(SolvaneDiscRecording, TheDefaultSinksMonitorHearsTheDisc) {
-    if (!HaveTool("pulseaudio") || !HaveTool("sox"))
-        GTEST_SKIP() << "pulseaudio and sox are needed (scripts/install-deps.sh installs them)";
+    if (!HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
     TPulseServer server;
-    if (!server.Running())
-        GTEST_SKIP() << "a private sound server could not start: " << server.Error().toStdString();
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     TTempAppDir app;
     TScriptedDialogs dialogs;
     QTemporaryDir noDrives;
-    SetWaveBackend(TWaveBackend::Auto);
-    ASSERT_EQ(CurrentWaveBackend(), TWaveBackend::Pulse);
     TSolvane w([&] { return std::make_unique<TDVDPlayer>(noDrives.path()); });
     const std::vector<TWaveDeviceInfo> inputs = WaveInDevices();
     for (std::size_t i = 0; i < inputs.size(); ++i)
