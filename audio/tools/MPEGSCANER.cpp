@@ -8,6 +8,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Named.h"
+#include "platform/runtime/WidgetFit.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -85,12 +86,7 @@ TMP3S::TMP3S(TMasterLink* master, QWidget* parent) : QDialog(parent), FMaster(ma
     btnScan = Named(new QPushButton("Scan...", this), "btnScan");
     btnDecode = Named(new QPushButton("Decode...", this), "btnDecode");
     btnFile = Named(new QPushButton("File...", this), "btnFile");
-    int x = 0;
-    for (QPushButton* b : {btnScan, btnDecode, btnFile}) {
-        b->adjustSize();
-        b->move(x, height() + 8);
-        x += b->width();
-    }
+    PlaceOutOfSight(this, {btnScan, btnDecode, btnFile});
     setTabOrder(btnScan, btnDecode);
     setTabOrder(btnDecode, btnFile);
     setTabOrder(btnFile, KamButton1);

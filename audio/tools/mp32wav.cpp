@@ -8,6 +8,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/FileLookup.h"
 #include "platform/runtime/Named.h"
+#include "platform/runtime/WidgetFit.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -49,8 +50,7 @@ Tmp3wav::Tmp3wav(TMasterLink* master, QWidget* parent) : QDialog(parent), FMaste
     setFixedSize(sizeHint());
     // Outside the window's fixed area: not seen, but first with the Tab key.
     btnConvert = Named(new QPushButton("Convert...", this), "btnConvert");
-    btnConvert->adjustSize();
-    btnConvert->move(0, height() + 8);
+    PlaceOutOfSight(this, {btnConvert});
     setTabOrder(btnConvert, KamButton1);
     setTabOrder(KamButton1, KamButton2);
 

@@ -12,6 +12,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Named.h"
 #include "platform/runtime/Title.h"
+#include "platform/runtime/WidgetFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,12 +93,7 @@ Tmp3towavx::Tmp3towavx(TMasterLink* master, QWidget* parent) : QDialog(parent), 
     Button1 = Named(new QPushButton("Button1", this), "Button1");
     Button2 = Named(new QPushButton("Begin >>", this), "Button2");
     Button3 = Named(new QPushButton("Normalize", this), "Button3");
-    int x = 0;
-    for (QPushButton* b : {btnConvert, Button1, Button2, Button3}) {
-        b->adjustSize();
-        b->move(x, height() + 8);
-        x += b->width();
-    }
+    PlaceOutOfSight(this, {btnConvert, Button1, Button2, Button3});
     setTabOrder(btnConvert, Button1);
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);

@@ -141,6 +141,42 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     return ok;
 }
 
+TSideFile::TSideFile(const QString& path) : FPath(path) {}
+
+TSideFile::~TSideFile() {
+    if (!FTempName.isEmpty())
+        ::unlink(FTempName.constData());
+}
+
+bool TSideFile::Open(bool create) {
+    const int file = CreateNamedTemp(QFile::encodeName(FPath), FTempName);
+    if (file < 0) {
+        FError = qt_error_string(errno);
+        return false;
+    }
+    ::close(file);
+    if (!create)
+        ::unlink(FTempName.constData());
+    return true;
+}
+
+bool TSideFile::Commit() {
+    const QByteArray target = QFile::encodeName(FPath);
+    struct stat existing {};
+    int error = FTempName.isEmpty() ? ENOENT : 0;
+    if (error == 0 && ::stat(target.constData(), &existing) == 0 &&
+        ::chmod(FTempName.constData(), existing.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0 && ::rename(FTempName.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        FError = qt_error_string(error);
+        return false;
+    }
+    FTempName.clear();
+    return true;
+}
+
 QString KeepDamagedFile(const QString& path, TKeepDamaged how) {
     for (int n = 0; n < 1000; ++n) {
         const QString kept = path + ".damaged" + (n > 0 ? '.' + QString::number(n) : QString());

@@ -5,6 +5,7 @@
 // the old file as it was. An existing target's permissions pass to its replacement.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <functional>
 
@@ -42,6 +43,32 @@ private:
     QByteArray FTempName; // the named temporary file; empty while it has no name
     QString FError;
     bool FFailed = false;
+};
+
+// The same for a file that another writer fills by its name (an encoder writing its
+// output): it writes under a temporary name beside the target, which takes the target's
+// place only at Commit. Anything else removes it and leaves the target as it was.
+class TSideFile {
+public:
+    explicit TSideFile(const QString& path);
+    ~TSideFile(); // removes the temporary file unless Commit succeeded
+    TSideFile(const TSideFile&) = delete;
+    TSideFile& operator=(const TSideFile&) = delete;
+
+    // Chooses the temporary name and makes the file there, empty, or leaves it to a writer
+    // that makes the file itself.
+    bool Open(bool create = true);
+    // The name to write to; empty before Open.
+    QString TempPath() const { return QFile::decodeName(FTempName); }
+    // Gives the temporary file an existing target's permissions and renames it over the
+    // target. False when that failed.
+    bool Commit();
+    QString ErrorString() const { return FError; }
+
+private:
+    QString FPath;
+    QByteArray FTempName;
+    QString FError;
 };
 
 // Writes the whole file atomically; false (and the old file untouched) on failure.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -67,9 +68,14 @@ public:
         }
         case TDialogRequest::SaveFile: {
             QString start = r.FileName.isEmpty() ? r.InitialDir : r.InitialDir + "/" + r.FileName;
-            if (QString f = QFileDialog::getSaveFileName(parent, r.Text, start, QtFileFilter(r.Filter));
-                !f.isEmpty())
-                a.Files << f;
+            if (QFileInfo(r.FileName).isAbsolute()) // a proposed file of its own folder
+                start = r.FileName;
+            // Asks before a file is replaced, under the name with the suffix added.
+            QFileDialog dialog(parent, r.Text, start, QtFileFilter(r.Filter));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(r.DefaultSuffix);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                a.Files << dialog.selectedFiles().first();
             a.Result = a.Files.isEmpty() ? 0 : 1;
             break;
         }
@@ -266,13 +272,14 @@ TFileChoice ChooseOpenFiles(const QString& title, const QString& filter, const Q
 }
 
 QString SaveFileDialog(const QString& title, const QString& filter, const QString& initialDir,
-                       const QString& fileName) {
+                       const QString& fileName, const QString& defaultSuffix) {
     TDialogRequest r;
     r.Kind = TDialogRequest::SaveFile;
     r.Text = title;
     r.Filter = filter;
     r.InitialDir = initialDir;
     r.FileName = fileName;
+    r.DefaultSuffix = defaultSuffix;
     QStringList files = AskInGui(r).Files;
     return files.isEmpty() ? QString() : files.first();
 }

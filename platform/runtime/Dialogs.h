@@ -57,7 +57,8 @@ struct TDialogRequest {
     QString Filter;       // file dialogs: "Text|*.txt|All|*.*"
     int FilterIndex = 1;  // file dialogs: the filter entry the dialog opens on, from 1
     QString InitialDir;
-    QString FileName; // save dialog: the proposed name
+    QString FileName;      // save dialog: the proposed name
+    QString DefaultSuffix; // save dialog: added to a name chosen without one ("mp3")
     bool Multi = false;
     QPrinter* Printer = nullptr; // print dialog: the printer it sets up, owned by the caller
 };
@@ -94,8 +95,9 @@ struct TFileChoice {
 };
 TFileChoice ChooseOpenFiles(const QString& title, const QString& filter, const QString& initialDir = {},
                             bool multi = false, int filterIndex = 1);
+// Asks before an existing file is chosen.
 QString SaveFileDialog(const QString& title, const QString& filter, const QString& initialDir = {},
-                       const QString& fileName = {});
+                       const QString& fileName = {}, const QString& defaultSuffix = {});
 QString SelectFolderDialog(const QString& title, const QString& initialDir = {});
 bool PrinterSetupDialog();
 // The print dialog over a printer the caller owns: true when the user chose to print, the

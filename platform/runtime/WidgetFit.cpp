@@ -27,3 +27,12 @@ void FitComboBox(QComboBox* combo, const QStringList& texts) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumWidth(ComboBoxWidthFor(combo, texts));
 }
+
+void PlaceOutOfSight(QWidget* window, std::initializer_list<QWidget*> widgets) {
+    int x = 0;
+    for (QWidget* w : widgets) {
+        w->adjustSize();
+        w->move(x, window->height() + 8);
+        x += w->width();
+    }
+}

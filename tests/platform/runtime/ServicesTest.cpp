@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -56,6 +57,34 @@ TEST(AtomicFile, EitherSyncModeReplacesWholeKeepsPermissionsAndLeavesNoTemporary
         EXPECT_EQ(QFile::permissions(path) & (kept | others), kept);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"image.iso"});
     }
+}
+
+// A file another writer fills by name takes the target's place only when committed, with
+// the target's permissions.
+TEST(AtomicFile, ASideFileReplacesTheTargetOnlyWhenCommitted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("track.mp3");
+    WriteAll(path, "old");
+    const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, kept));
+    {
+        TSideFile abandoned(path);
+        ASSERT_TRUE(abandoned.Open());
+        EXPECT_EQ(QFileInfo(abandoned.TempPath()).path(), dir.path());
+        WriteAll(abandoned.TempPath(), "half");
+    }
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"track.mp3"});
+    TSideFile side(path);
+    ASSERT_TRUE(side.Open());
+    WriteAll(side.TempPath(), "new");
+    ASSERT_TRUE(side.Commit());
+    EXPECT_EQ(ReadAll(path), "new");
+    const QFile::Permissions others = QFile::ExeOwner | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & (kept | others), kept);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"track.mp3"});
+    EXPECT_FALSE(TSideFile(dir.filePath("missing/track.mp3")).Open());
 }
 
 TEST(AtomicFile, AFullDiskOrAReadOnlyFolderGivesTheSystemsReasonAndKeepsTheOldFile) {
