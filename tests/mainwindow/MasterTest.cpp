@@ -1,4 +1,4 @@
-#include "mainwindow/SettingsInspector.h"
+#include "mainwindow/SettingsPanel.h"
 #include "mainwindow/Unit1.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"

@@ -1,6 +1,6 @@
-#include "mainwindow/SettingsInspector.h"
+#include "mainwindow/SettingsPanel.h"
 
-#include "mainwindow/InspectorRows.h"
+#include "mainwindow/SettingsRows.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

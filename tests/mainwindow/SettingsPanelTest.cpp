@@ -2,13 +2,13 @@
 // what a restart keeps, the rows that show the output and the recorder, edits while a track
 // plays (null sound device, its clock held), damaged settings, and the explorer folder row.
 
+#include "mainwindow/SettingsPanel.h"
 #include "audio/chain/MMConnector.h"
 #include "audio/chain/MMWaveOut.h"
 #include "audio/controls/MMFrequencyBars.h"
 #include "audio/controls/MMLevel.h"
 #include "engine/scsi/DriveScan.h"
-#include "mainwindow/InspectorRows.h"
-#include "mainwindow/SettingsInspector.h"
+#include "mainwindow/SettingsRows.h"
 #include "mainwindow/Unit1.h"
 #include "platform/mmsystem/WaveDevice.h"
 #include "support/BurnRig.h"

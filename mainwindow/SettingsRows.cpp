@@ -1,4 +1,4 @@
-#include "mainwindow/InspectorRows.h"
+#include "mainwindow/SettingsRows.h"
 
 #include "audio/controls/FrequencyBarsModel.h"
 #include "audio/controls/LevelModel.h"
