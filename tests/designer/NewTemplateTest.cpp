@@ -20,6 +20,12 @@ namespace {
 
 const QByteArray TemplateHead = "#header\r\n1\r\nCD\r\n#/header\r\n#/sheet\r\n";
 
+// Small templates of those names in the folder.
+void WriteTemplates(const QTemporaryDir& dir, const QStringList& names) {
+    for (const QString& name : names)
+        WriteAll(dir.filePath(name), TemplateHead);
+}
+
 QStringList Entries(const TfrmNewTemplate& form) {
     QStringList entries;
     for (int row = 0; row < form.lbTemplates->count(); ++row)
@@ -39,8 +45,7 @@ TEST(NewTemplate, ListsTemplatesByNameAndHighlightsTheProCdWhereverItSorts) {
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        for (const QString& file : c.Files)
-            WriteAll(dir.filePath(file), TemplateHead);
+        WriteTemplates(dir, c.Files);
         TfrmNewTemplate form;
         form.FTemplateFolder = dir.path();
         ASSERT_TRUE(form.FillTemplates());
@@ -53,8 +58,7 @@ TEST(NewTemplate, ListsTemplatesByNameAndHighlightsTheProCdWhereverItSorts) {
 
 TEST(NewTemplate, EachEntryKeepsItsFilesRealPath) {
     QTemporaryDir dir;
-    WriteAll(dir.filePath("A.CDT"), TemplateHead);
-    WriteAll(dir.filePath("b.cdt"), TemplateHead);
+    WriteTemplates(dir, {"A.CDT", "b.cdt"});
     TfrmNewTemplate form;
     form.FTemplateFolder = dir.path();
     ASSERT_TRUE(form.FillTemplates());
@@ -83,7 +87,7 @@ TEST(NewTemplate, PreviewShowsTheTemplatesPictureOrNothingAndOkStillWorks) {
     QImage red(40, 50, QImage::Format_RGB32);
     red.fill(QColor(220, 0, 0));
     WriteAll(dir.filePath("DuvazIzir Pro CD.cdt"), AppendTemplatePreview(TemplateHead, red));
-    WriteAll(dir.filePath("Plain.cdt"), TemplateHead);
+    WriteTemplates(dir, {"Plain.cdt"});
     TfrmNewTemplate form;
     form.FTemplateFolder = dir.path();
     ASSERT_TRUE(form.FillTemplates());
@@ -105,8 +109,7 @@ TEST(NewTemplate, PreviewShowsTheTemplatesPictureOrNothingAndOkStillWorks) {
 
 TEST(NewTemplate, DoubleClickChoosesTheEntryAndCancelCancels) {
     QTemporaryDir dir;
-    WriteAll(dir.filePath("One.cdt"), TemplateHead);
-    WriteAll(dir.filePath("Two.cdt"), TemplateHead);
+    WriteTemplates(dir, {"One.cdt", "Two.cdt"});
     TfrmNewTemplate form;
     form.FTemplateFolder = dir.path();
     ASSERT_TRUE(form.FillTemplates());
