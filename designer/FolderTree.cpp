@@ -120,6 +120,12 @@ QModelIndex TFolderTree::SelectPath(const QString& path) {
     return node;
 }
 
+void TFolderTree::focusInEvent(QFocusEvent* event) {
+    // The item view would make its first row current, which reports "/" as chosen.
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
 void TFolderTree::CommitDataRequest(QSessionManager& manager) {
     bool canEndSession = true;
     if (OnEndSessionQuery)

@@ -52,6 +52,10 @@ public:
     // setting the flag to false asks the session manager to keep the session.
     std::function<void(bool& canEndSession)> OnEndSessionQuery;
 
+protected:
+    // Taking the focus selects nothing: a tree with no folder selected stays so.
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     void CommitDataRequest(QSessionManager& manager);
 

@@ -5,8 +5,10 @@
 #include "designer/FolderTree.h"
 #include "support/Gui.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QFocusEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -136,6 +138,14 @@ TEST_F(FolderTree, DisplayModeRecasesEveryShownName) {
     // Paths keep the real names whatever the tree shows.
     Tree.SetDisplayMode(dmUppercase);
     EXPECT_EQ(Tree.NodePath(Tree.SelectPath(Path("Mixed/Inner"))), Path("Mixed/Inner"));
+}
+
+TEST_F(FolderTree, TakingTheFocusSelectsNothing) {
+    Tree.setFocus();
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&Tree, &focus);
+    EXPECT_FALSE(Tree.currentIndex().isValid());
+    EXPECT_TRUE(Changes.isEmpty());
 }
 
 TEST_F(FolderTree, InactiveTreeIsEmptyAndFindsNothing) {
