@@ -47,12 +47,7 @@ void BM_ToolPipeline(benchmark::State& state) {
         QString("mpg123 -q --no-gapless -s '%1' | sox -t raw -r 44100 -e signed -b 16 -c 2 - -t "
                 "wav - gain -n | lame --quiet -b 256 -h -p --noreplaygain - '%2'")
             .arg(Input(), WorkDir->filePath("peer.mp3"));
-    for (auto _ : state) {
-        QProcess shell;
-        shell.start("bash", {"-o", "pipefail", "-c", script});
-        if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
-            state.SkipWithError("the pipeline failed");
-    }
+    RunPeerTool(state, "bash", {"-o", "pipefail", "-c", script}, Input());
 }
 
 BENCHMARK(BM_NormaliseWindow)->Apply(PeerTimed);
