@@ -101,6 +101,14 @@ std::uint8_t SendASPI32Command(TASPIAdapterInquiry& request) {
     return request.RequestStatus;
 }
 
+std::optional<TDriverVersion> ASPIDriverVersion() {
+    std::lock_guard lock(GRequestLock);
+    for (auto& bus : GBuses)
+        if (const auto version = bus->DriverVersion())
+            return version;
+    return std::nullopt;
+}
+
 void BindASPI(std::vector<std::unique_ptr<TScsiBus>> buses) {
     std::lock_guard lock(GRequestLock);
     GBuses = std::move(buses);

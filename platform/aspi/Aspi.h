@@ -55,6 +55,10 @@ std::uint32_t GetASPI32SupportInfo();
 std::uint8_t SendASPI32Command(TASPIRequest& request);
 std::uint8_t SendASPI32Command(TASPIAdapterInquiry& request);
 
+// The version of what carries the requests: the first bound bus that tells one; none
+// when no bus is bound.
+std::optional<TDriverVersion> ASPIDriverVersion();
+
 // Puts the buses behind the layer, replacing any bound before.
 void BindASPI(std::vector<std::unique_ptr<TScsiBus>> buses);
 void UnbindASPI();

@@ -21,6 +21,8 @@ public:
     QString AdapterName(int adapter) const override;
     void Execute(TScsiCommand& command) override;
     bool Reserve(int adapter, int target, QString* why) override;
+    // The emulator's own version, 1.0.0.1.
+    std::optional<TDriverVersion> DriverVersion() const override { return TDriverVersion{1, 0, 0, 1}; }
 
     // Puts a drive on a target (replacing what was there; null leaves the target empty).
     void Attach(int adapter, int target, std::shared_ptr<TEmulatedDrive> drive);

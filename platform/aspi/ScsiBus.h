@@ -4,7 +4,9 @@
 // the ASPI request blocks of the disc engine are mapped onto it.
 
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <optional>
 
 // Request status values (as ASPI reports them).
 constexpr std::uint8_t SS_PENDING = 0x00, SS_COMP = 0x01, SS_ABORTED = 0x02, SS_ERR = 0x04,
@@ -15,6 +17,9 @@ constexpr std::uint8_t HASTAT_OK = 0x00, HASTAT_TIMEOUT = 0x09, HASTAT_COMMAND_T
                        HASTAT_BUS_FREE = 0x13;
 // Target (SCSI) status values.
 constexpr std::uint8_t STATUS_GOOD = 0x00, STATUS_CHKCOND = 0x02, STATUS_BUSY = 0x08;
+
+// A version as four numbers: major, minor, release, build.
+using TDriverVersion = std::array<std::uint16_t, 4>;
 
 struct TScsiCommand {
     enum TDirection { None, In, Out };
@@ -55,4 +60,7 @@ public:
         return true;
     }
     virtual void Release(int adapter, int target) { (void)adapter, (void)target; }
+    // The version of what carries the commands (a kernel driver, an emulator); none when it
+    // does not tell.
+    virtual std::optional<TDriverVersion> DriverVersion() const { return std::nullopt; }
 };

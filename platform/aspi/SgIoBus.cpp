@@ -115,6 +115,11 @@ TSgIoBus::TSgIoBus(TSgIoSystem& system) : FSystem(system) {
         }
         found.push_back({fd, id.host_no, id.scsi_id, path});
         FHosts.push_back(id.host_no);
+        // The driver tells its version as major * 10000 + minor * 100 + patch.
+        int version = 0;
+        if (!FVersion && FSystem.Ioctl(fd, SG_GET_VERSION_NUM, &version) == 0 && version > 0)
+            FVersion = TDriverVersion{std::uint16_t(version / 10000), std::uint16_t(version / 100 % 100), 0,
+                                      std::uint16_t(version % 100)};
     }
     std::sort(FHosts.begin(), FHosts.end());
     FHosts.erase(std::unique(FHosts.begin(), FHosts.end()), FHosts.end());

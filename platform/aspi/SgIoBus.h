@@ -40,6 +40,8 @@ public:
     // Opens the device exclusively until Release (the device is shared otherwise).
     bool Reserve(int adapter, int target, QString* why) override;
     void Release(int adapter, int target) override;
+    // The SCSI generic driver's version (3.5.36 as 3, 5, 0, 36).
+    std::optional<TDriverVersion> DriverVersion() const override { return FVersion; }
 
 private:
     struct TDevice {
@@ -53,4 +55,5 @@ private:
     TSgIoSystem& FSystem;
     std::vector<int> FHosts; // kernel host numbers, ascending; index = adapter
     std::vector<TDevice> FDevices;
+    std::optional<TDriverVersion> FVersion;
 };

@@ -31,7 +31,8 @@ public:
     std::vector<TDevice> Nodes;
     // Fills the kernel's answer to one SG_IO on the device at this index.
     std::function<void(int, sg_io_hdr_t&)> Answer = [](int, sg_io_hdr_t&) {};
-    int Errno = 0; // SG_IO fails with this when set
+    int Errno = 0;       // SG_IO fails with this when set
+    int Version = 30536; // the driver's version number; 0: the driver does not tell
     std::vector<TCall> Calls;
     std::set<int> OpenFds, ExclusiveFds;
 
@@ -70,6 +71,10 @@ public:
             id->lun = node.Lun;
             id->scsi_type = 5;
             return 0;
+        }
+        if (request == SG_GET_VERSION_NUM) {
+            *static_cast<int*>(argument) = Version;
+            return Version ? 0 : (errno = EINVAL, -1);
         }
         auto& io = *static_cast<sg_io_hdr_t*>(argument);
         Calls.push_back(
@@ -111,6 +116,17 @@ TEST(SgIoBus, NumbersAdaptersByHostAndKeepsTargetsZeroToSevenOnLunZero) {
         EXPECT_EQ(kernel.Calls.size(), 2u);
     }
     EXPECT_TRUE(kernel.OpenFds.empty());
+}
+
+TEST(SgIoBus, TellsTheDriversVersionAsItsFourNumbers) {
+    TFakeKernel kernel;
+    kernel.Nodes = {{"/dev/sg0", 0, 0}};
+    EXPECT_EQ(TSgIoBus(kernel).DriverVersion(), (TDriverVersion{3, 5, 0, 36}));
+    kernel.Version = 40018;
+    EXPECT_EQ(TSgIoBus(kernel).DriverVersion(), (TDriverVersion{4, 0, 0, 18}));
+    kernel.Version = 0;
+    EXPECT_EQ(TSgIoBus(kernel).DriverVersion(), std::nullopt);
+    EXPECT_TRUE(kernel.Calls.empty()); // no command went to the device
 }
 
 TEST(SgIoBus, MapsTheKernelsAnswerToStatuses) {
