@@ -23,6 +23,8 @@ struct TTrackData : TTOCDescriptor {
     // The session's lead-out address as read: in every row of a full TOC, in the last row
     // of a track TOC (0 in the others). The CD explorer turns it into the track's length.
     std::int32_t SectorCount = 0;
+    // The same lead-out, kept as read, so that the rows can be sized again.
+    std::int32_t SessionLeadOut = 0;
     std::int64_t ByteSize = 0; // set by the CD explorer
     // "Audio", "Mode1", "Mode2", "Unknown" or "Data (ID Error)".
     QString Mode;

@@ -93,7 +93,7 @@ std::optional<TTOCContents> ParseFullTOC(const std::uint8_t* answer, std::size_t
             TTrackData row;
             static_cast<TTOCDescriptor&>(row) = entry->second;
             row.StartLBA = MSFToLBA(row.PMin, row.PSec, row.PFrame);
-            row.SectorCount = toc.LeadOut;
+            row.SectorCount = row.SessionLeadOut = toc.LeadOut;
             toc.Tracks.push_back(row);
         }
     }
@@ -136,7 +136,7 @@ std::optional<TTOCContents> ParseTOC(const std::uint8_t* answer, std::size_t siz
             LBAToMSF(row.StartLBA, row.PMin, row.PSec, row.PFrame);
         }
         if (i + 1 == count)
-            row.SectorCount = toc.LeadOut;
+            row.SectorCount = row.SessionLeadOut = toc.LeadOut;
         toc.Tracks.push_back(row);
     }
     return toc;

@@ -3,6 +3,7 @@
 // and command log; MP3 encoding; recovery of bad sectors, their fill and the end of a
 // short track; the reading speed, the option rules, names, cancel and a user's whole run.
 
+#include "engine/cdtools/CDExplorer.h"
 #include "engine/cdtools/RipperSelector.h"
 #include "engine/cdtools/TOCSelector.h"
 #include "engine/cdtools/TrackRipperThread.h"
@@ -66,7 +67,7 @@ protected:
     }
 
     // The disc goes in; its table of contents is grabbed into the list and the rows sized
-    // as the CD explorer sizes them (the next row's start, or the lead-out, less the start).
+    // by the CD explorer's rule.
     void Load(std::unique_ptr<TDisc> disc) {
         Rig.InsertDisc(std::move(disc));
         TTOCSelectorForm grabber;
@@ -75,12 +76,7 @@ protected:
         grabber.GrabBtnClick();
         ASSERT_GT(List.topLevelItemCount(), 0);
         Drive = grabber.FDrive;
-        const int n = List.topLevelItemCount();
-        for (int i = 0; i < n; ++i) {
-            TTrackData& t = Row(i);
-            t.SectorCount = (i + 1 < n ? Row(i + 1).StartLBA : t.SectorCount) - t.StartLBA;
-            t.ByteSize = std::int64_t(GetFileSectorSizefromMode(t.Mode)) * t.SectorCount;
-        }
+        ComputeTrackSizes(&List);
         Rig.Drive().Log().Clear();
     }
     void LoadCue(const TCueDisc& disc) {
