@@ -1,10 +1,13 @@
 #include "mainwindow/Startup.h"
 
 #include "engine/burn/DriveSelector.h"
+#include "engine/cdtools/CDExplorer.h"
+#include "engine/cdtools/DeviceInformation.h"
 #include "engine/cdtools/RipperSelector.h"
 #include "engine/cdtools/TOCSelector.h"
 #include "engine/cdtools/TrackBrowser.h"
 #include "engine/iso/FyleSystemBuilder.h"
+#include "engine/layout/VisualCue.h"
 #include "engine/status/Status.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/splasher.h"
@@ -23,11 +26,14 @@ void StartTarnwickBurn() {
     // places, as they are built.
     (new Tmaster)->show();
     StatusForm = new TStatusForm;
+    CDExplorerForm = new TCDExplorerForm;
     TOCSelectorForm = new TTOCSelectorForm;
     TrackRipperOptionsForm = new TTrackRipperOptionsForm;
     TrackBrowserForm = new TTrackBrowserForm;
     FileSystemBuilderForm = new TFileSystemBuilderForm;
+    VisualCueForm = new TVisualCueForm(master);
     DriveSelectorForm = new TDriveSelectorForm;
+    DeviceInformationForm = new TDeviceInformationForm;
 }
 
 void EndTarnwickBurnSession(const std::function<void()>& Quit) {

@@ -183,10 +183,6 @@ void Tmaster::BuildWindow() {
     FlatButton4 = AddButton(buttons, "FlatButton4", "Burn", "Burn your new CD");
     DFWImageButton25 = AddButton(buttons, "DFWImageButton25", "CD Layout");
     DFWImageButton21 = AddButton(buttons, "DFWImageButton21", "File System");
-    // The CD layout window (also for CUE sheets and ISO images) comes with its window.
-    for (QAction* a : {FileBINCUE1, FileISO1})
-        a->setEnabled(false);
-    DFWImageButton25->setEnabled(false);
     ExplorerButton1 = new QToolButton;
     ExplorerButton1->setObjectName("ExplorerButton1");
     ExplorerButton1->setText("CDR Time");
@@ -299,6 +295,9 @@ void Tmaster::BuildWindow() {
     connect(DFWImageButton9, &QPushButton::clicked, this, &Tmaster::DFWImageButton9Click);
     connect(ImgBtn4, &QPushButton::clicked, this, &Tmaster::DeleteSelected);
     connect(FlatButton4, &QPushButton::clicked, this, &Tmaster::FlatButton4Click);
+    connect(DFWImageButton25, &QPushButton::clicked, this, &Tmaster::DFWImageButton25Click);
+    connect(FileBINCUE1, &QAction::triggered, this, &Tmaster::FileBINCUE1Click);
+    connect(FileISO1, &QAction::triggered, this, &Tmaster::FileISO1Click);
     connect(DFWImageButton21, &QPushButton::clicked, this, &Tmaster::DFWImageButton21Click);
     connect(DigitalOptionsDisplayDriveInformation1, &QAction::triggered, this,
             &Tmaster::DigitalOptionsDisplayDriveInformation1Click);
@@ -400,12 +399,6 @@ void Tmaster::FormCreate() {
         FStoredVolume = 0;
     });
     step([this] { MMSliderx1->SetValue(0); });
-    step([this] {
-        // The device information and the CD explorer come with their windows; until then
-        // their entries only say that no drive exists.
-        for (QAction* a : {DigitalOptionsDisplayDriveInformation1, FileCDExplorer1})
-            a->setEnabled(DriveList.empty());
-    });
     step([this] { ShowBanks(); });
     step([this] { FirstRun(); });
 }

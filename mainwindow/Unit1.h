@@ -7,6 +7,7 @@
 
 #include "audio/mpeg/AudioInfo.h"
 #include "audio/tools/MasterLink.h"
+#include "engine/layout/BurnImageLink.h"
 #include "mainwindow/BUScreenCanvas.h"
 #include "mainwindow/Playlist.h"
 #include "mainwindow/PlaylistView.h"
@@ -48,7 +49,7 @@ class TVisualCueBurner;
 class TdxInspector;
 struct TInspectorRow;
 
-class Tmaster : public QMainWindow, public TMasterLink {
+class Tmaster : public QMainWindow, public TMasterLink, public TBurnImageLink {
     Q_OBJECT
 public:
     explicit Tmaster(QWidget* parent = nullptr);
@@ -100,9 +101,6 @@ public:
     int FPlayingIndex = 0;
     std::int64_t FPlayingKey = -1;
     bool FFirstRunPending = false;
-    bool FLoadCuePending = false;
-    bool FLoadISOPending = false;
-    QString FBurnImagePath;
     // Decoded bytes of the item being prepared for a burn.
     std::int64_t FPCMBytes = 0;
     QString FProgramFolder;
@@ -148,7 +146,11 @@ public:
     void SetupProgEnd();
     // With any item ticked, the normalise window converts the ticked items.
     void ConvertQueuedItems();
-    // The disc engine's windows that need a drive.
+    // The disc engine's windows: the CD layout window, empty or with a CUE sheet or an ISO
+    // image chosen here, and the windows that need a drive.
+    void DFWImageButton25Click();
+    void FileBINCUE1Click();
+    void FileISO1Click();
     void DFWImageButton21Click();
     void DigitalOptionsDisplayDriveInformation1Click();
     void FileCDExplorer1Click();
@@ -400,6 +402,9 @@ private:
     void StopPlayback();
     // False, after saying so, when the system has no CD drive.
     bool DrivesDetected();
+    // The CD layout window with the image file chosen in the open dialog, its flag set; the
+    // path and both flags are cleared afterwards, whether a file was chosen or not.
+    void BurnImageFile(const QString& title, const QString& filter, bool& pending);
     void FirstRun();
     void CloseSweep();
     int CurrentRow() const;

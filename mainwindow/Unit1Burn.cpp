@@ -1,10 +1,13 @@
 // The burn request of the main window: sizing every playlist item for the layout panel
-// and handing it the tracks, and the checks for a CD drive before the disc windows.
+// and handing it the tracks; and the disc engine's windows, with the checks for a CD drive.
 
 #include "mainwindow/Unit1.h"
 
 #include "audio/mpeg/MMMPEG.h"
+#include "engine/cdtools/CDExplorer.h"
+#include "engine/cdtools/DeviceInformation.h"
 #include "engine/iso/FyleSystemBuilder.h"
+#include "engine/layout/VisualCue.h"
 #include "engine/layout/VisualCueBurner.h"
 #include "engine/scsi/DriveScan.h"
 #include "mainwindow/StepProgress.h"
@@ -98,6 +101,41 @@ bool Tmaster::DrivesDetected() {
     return false;
 }
 
+void Tmaster::DFWImageButton25Click() {
+    StopPlayback();
+    if (!VisualCueForm)
+        return;
+    WithConnectorOff([] {
+        // The window's own layout is empty whenever it opens and after it closes.
+        TVisualCueBurner* panel = VisualCueForm->VisualCueBurner;
+        panel->ClearTracks();
+        panel->FLayout->UpdateLayout();
+        ShowModal(VisualCueForm);
+        panel->ClearTracks();
+        panel->FLayout->UpdateLayout();
+    });
+}
+
+void Tmaster::BurnImageFile(const QString& title, const QString& filter, bool& pending) {
+    const QStringList files = OpenFileDialog(title, filter);
+    if (!files.isEmpty()) {
+        pending = true;
+        FBurnImagePath = files.first();
+        DFWImageButton25Click();
+    }
+    FBurnImagePath.clear();
+    FLoadCuePending = false;
+    FLoadISOPending = false;
+}
+
+void Tmaster::FileBINCUE1Click() {
+    BurnImageFile("Locate your CUE file-", "Cue File|*.cue", FLoadCuePending);
+}
+
+void Tmaster::FileISO1Click() {
+    BurnImageFile("Locate ISO Files", "ISO File|*.iso", FLoadISOPending);
+}
+
 void Tmaster::DFWImageButton21Click() {
     if (!DrivesDetected())
         return;
@@ -107,10 +145,12 @@ void Tmaster::DFWImageButton21Click() {
 }
 
 void Tmaster::DigitalOptionsDisplayDriveInformation1Click() {
-    DrivesDetected();
+    if (DrivesDetected() && DeviceInformationForm)
+        ShowModal(DeviceInformationForm);
 }
 
 void Tmaster::FileCDExplorer1Click() {
     StopPlayback();
-    DrivesDetected();
+    if (DrivesDetected() && CDExplorerForm)
+        WithConnectorOff([] { ShowModal(CDExplorerForm); });
 }

@@ -389,13 +389,6 @@ TEST_F(BurnRequest, PlaybackStopsBeforeTheItemsAreSized) {
     SetWaveBackend(TWaveBackend::Auto);
 }
 
-TEST_F(BurnRequest, DriveWindowsWaitForTheirWindowsWhileADriveExists) {
-    for (const char* name :
-         {"FileBINCUE1", "FileISO1", "FileCDExplorer1", "DigitalOptionsDisplayDriveInformation1"})
-        EXPECT_FALSE(Master().findChild<QAction*>(name)->isEnabled()) << name;
-    EXPECT_FALSE(Master().findChild<QPushButton*>("DFWImageButton25")->isEnabled());
-}
-
 // The file-system builder is shown modally, with the visualisation connector off.
 TEST_F(BurnRequest, FileSystemShowsTheBuilderWindowModally) {
     TFileSystemBuilderForm builder;

@@ -1,8 +1,11 @@
 #include "mainwindow/Startup.h"
 #include "engine/burn/DriveSelector.h"
+#include "engine/cdtools/CDExplorer.h"
+#include "engine/cdtools/DeviceInformation.h"
 #include "engine/cdtools/RipperSelector.h"
 #include "engine/cdtools/TOCSelector.h"
 #include "engine/cdtools/TrackBrowser.h"
+#include "engine/layout/VisualCue.h"
 #include "engine/status/Status.h"
 #include "mainwindow/BUScreenCanvas.h"
 #include "mainwindow/PlaylistFile.h"
@@ -163,6 +166,12 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     ASSERT_NE(TOCSelectorForm, nullptr);
     ASSERT_NE(TrackRipperOptionsForm, nullptr);
     ASSERT_NE(TrackBrowserForm, nullptr);
+    ASSERT_NE(CDExplorerForm, nullptr);
+    ASSERT_NE(VisualCueForm, nullptr);
+    ASSERT_NE(DeviceInformationForm, nullptr);
+    for (QWidget* window : {static_cast<QWidget*>(CDExplorerForm), static_cast<QWidget*>(VisualCueForm),
+                            static_cast<QWidget*>(DeviceInformationForm)})
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
     EXPECT_EQ(StatusForm->objectName(), "StatusForm");
     EXPECT_FALSE(StatusForm->isVisible());
     EXPECT_FALSE(DriveSelectorForm->isVisible());
@@ -183,6 +192,12 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     TrackRipperOptionsForm = nullptr;
     delete TrackBrowserForm;
     TrackBrowserForm = nullptr;
+    delete CDExplorerForm;
+    CDExplorerForm = nullptr;
+    delete VisualCueForm;
+    VisualCueForm = nullptr;
+    delete DeviceInformationForm;
+    DeviceInformationForm = nullptr;
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
