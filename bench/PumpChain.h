@@ -8,9 +8,9 @@
 
 #include <QEventLoop>
 
-inline QString PumpToWav(TMMDSPComponent& source, const QString& out) {
+inline QString PumpToWav(TMMDSPComponent& source, const QString& out, int bufferSize = 32768) {
     TMMTrigger trigger;
-    trigger.SetBufferSize(32768);
+    trigger.SetBufferSize(bufferSize);
     trigger.SetInput(&source);
     TMMWaveFile sink;
     sink.SetInput(&trigger);

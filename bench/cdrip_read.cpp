@@ -5,9 +5,9 @@
 #include "platform/runtime/Application.h"
 #include "ripper/CDRIP.h"
 
+#include "AudioImage.h"
 #include "PeerRatio.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -51,36 +51,10 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     QTemporaryDir dir;
     WorkDir = &dir;
-    // Music-like audio: two tones and noise, as raw CD audio.
-    if (QProcess::execute("sox", {"-n",
-                                  "-r",
-                                  "44100",
-                                  "-c",
-                                  "2",
-                                  "-b",
-                                  "16",
-                                  "-e",
-                                  "signed",
-                                  "-L",
-                                  "-t",
-                                  "raw",
-                                  dir.filePath("album.bin"),
-                                  "synth",
-                                  "600",
-                                  "sine",
-                                  "440",
-                                  "sine",
-                                  "660",
-                                  "pinknoise",
-                                  "vol",
-                                  "0.3"}) != 0)
+    const QString cue = MakeAudioImage(dir.path(), 600);
+    if (cue.isEmpty())
         return 1;
-    QFile cue(Cue());
-    if (!cue.open(QIODevice::WriteOnly) ||
-        cue.write("FILE \"album.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n") < 0)
-        return 1;
-    cue.close();
-    Drive = TCdDriveList::Instance().AddImage(Cue());
+    Drive = TCdDriveList::Instance().AddImage(cue);
     InitializePeerBenchmark(argc, argv);
     return RunWithPeerRatio("BM_CDRIPJitterCorrected", "BM_CdParanoia", 1.0);
 }

@@ -1,22 +1,16 @@
 #include "ripper/CDCopy.h"
 
-#include "RipperDiscs.h"
+#include "RipperWindow.h"
 #include "audio/acm/MMACMCvt.h"
 #include "audio/acm/MMACMDlg.h"
 #include "audio/chain/MMTrigger.h"
 #include "audio/wave/MMWave.h"
 #include "platform/mmsystem/AcmAdpcm.h"
 #include "platform/mmsystem/AcmGsm.h"
-#include "platform/runtime/Registry.h"
-#include "ripper/CDMain.h"
 #include "ripper/CopyFigures.h"
-#include "ripper/KestrowSettings.h"
 #include "ripper/MMCDDB.h"
 #include "ripper/MMCDRead.h"
-#include "ripper/TrackListBox.h"
 #include "support/Gui.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempAppDir.h"
 #include "support/WavFiles.h"
 
 #include <QAction>
@@ -25,7 +19,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -37,41 +30,13 @@ namespace {
 
 constexpr int Track = 300; // frames: 4 s, 20 trigger buffers
 
-class CDCopy : public TRipperDiscs {
+class CDCopy : public TRipperWindow {
 protected:
-    TTempAppDir App;
-    QTemporaryDir RegDir;
-    TScriptedDialogs Boxes;
-    QPointer<TCDMainForm> Form;
-
-    void SetUp() override {
-        TRipperDiscs::SetUp();
-        TRegistry::SetFileName(RegDir.filePath("registry.ini"));
-    }
     void TearDown() override {
-        delete Form.data();
         TMMCustomWaveFile::SetFreeSpaceSource(nullptr);
-        TRegistry::SetFileName({});
-        TRipperDiscs::TearDown();
+        TRipperWindow::TearDown();
     }
-    // A window on a new drive with the disc, its first drive selection done.
-    TCDMainForm& Open(const TCueDiscLayout& layout) {
-        const int drive = Insert(layout);
-        {
-            TRegistry reg;
-            reg.OpenKey(KestrowKey, true);
-            reg.WriteInteger("DeviceID", drive);
-        }
-        Form = new TCDMainForm;
-        Form->Timer2->stop();
-        Form->DevcomboChange();
-        return *Form;
-    }
-    static void Select(TCDMainForm& f, std::initializer_list<int> rows) {
-        f.TrackList->clearSelection();
-        for (int r : rows)
-            f.TrackList->item(r)->setSelected(true);
-    }
+    TCDMainForm& Open(const TCueDiscLayout& layout) { return TRipperWindow::Open(Insert(layout)); }
     QByteArray TrackSlice(int row) const {
         return Disc.Slice(
             Disc.Starts[std::size_t(row)],

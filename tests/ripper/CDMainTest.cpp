@@ -1,6 +1,6 @@
 #include "ripper/CDMain.h"
 
-#include "RipperDiscs.h"
+#include "RipperWindow.h"
 #include "audio/acm/MMACMCvt.h"
 #include "audio/lame/LameCoder.h"
 #include "platform/mmsystem/AcmAdpcm.h"
@@ -34,35 +34,8 @@
 
 namespace {
 
-class CDMain : public TRipperDiscs {
+class CDMain : public TRipperWindow {
 protected:
-    TTempAppDir App;
-    QTemporaryDir RegDir;
-    TScriptedDialogs Boxes;
-    QPointer<TCDMainForm> Form;
-
-    void SetUp() override {
-        TRipperDiscs::SetUp();
-        TRegistry::SetFileName(RegDir.filePath("registry.ini"));
-    }
-    void TearDown() override {
-        delete Form.data();
-        TRegistry::SetFileName({});
-        TRipperDiscs::TearDown();
-    }
-    static void Store(const QString& name, int value) {
-        TRegistry reg;
-        reg.OpenKey(KestrowKey, true);
-        reg.WriteInteger(name, value);
-    }
-    // A window on the drive, its first drive selection done.
-    TCDMainForm& Open(int drive) {
-        Store("DeviceID", drive);
-        Form = new TCDMainForm;
-        Form->Timer2->stop();
-        Form->DevcomboChange();
-        return *Form;
-    }
     static QStringList ListRows(const TCDMainForm& f) {
         QStringList rows;
         for (int i = 0; i < f.TrackList->count(); ++i)
@@ -85,11 +58,6 @@ protected:
         for (int i = 0; i < combo->count(); ++i)
             rows << combo->itemText(i);
         return rows;
-    }
-    static void Select(TCDMainForm& f, std::initializer_list<int> rows) {
-        f.TrackList->clearSelection();
-        for (int r : rows)
-            f.TrackList->item(r)->setSelected(true);
     }
     // The commands the poll sets: ISRC, play, stop, previous, next, eject.
     static std::vector<bool> Commands(const TCDMainForm& f) {

@@ -1,0 +1,39 @@
+#pragma once
+// A one-track audio CD image for the ripper's benchmarks: music-like audio (two tones and
+// noise) as raw CD audio in "album.bin", and its sheet "album.cue".
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+
+// Writes the image into dir; the sheet's path, empty when it could not be made.
+inline QString MakeAudioImage(const QString& dir, int seconds) {
+    if (QProcess::execute("sox", {"-n",
+                                  "-r",
+                                  "44100",
+                                  "-c",
+                                  "2",
+                                  "-b",
+                                  "16",
+                                  "-e",
+                                  "signed",
+                                  "-L",
+                                  "-t",
+                                  "raw",
+                                  dir + "/album.bin",
+                                  "synth",
+                                  QString::number(seconds),
+                                  "sine",
+                                  "440",
+                                  "sine",
+                                  "660",
+                                  "pinknoise",
+                                  "vol",
+                                  "0.3"}) != 0)
+        return {};
+    QFile cue(dir + "/album.cue");
+    if (!cue.open(QIODevice::WriteOnly) ||
+        cue.write("FILE \"album.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n") < 0)
+        return {};
+    return cue.fileName();
+}
