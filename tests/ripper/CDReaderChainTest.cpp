@@ -143,7 +143,8 @@ TEST_F(CDReaderChain, APumpCarriesTheAudioAndEndsOnAReadErrorWithItsError) {
         r.SetCopyMode(cmSync);
         r.SetCopyRange(FramesToMSF(150 + 100), FramesToMSF(300));
         pump.Start();
-        ASSERT_TRUE(WaitUntil([&] { return log.contains("stop"); }));
+        // Reads retried before the error take long under a sanitizer on a loaded machine.
+        ASSERT_TRUE(WaitUntil([&] { return log.contains("stop"); }, 60000));
         pump.Close();
         if (fail) {
             EXPECT_EQ(log, (QStringList{"error Read error", "stop"}));

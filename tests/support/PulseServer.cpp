@@ -5,9 +5,13 @@
 #include "support/Gui.h"
 #include "support/Tools.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TPulseServer::TPulseServer() : FOldServer(qgetenv("PULSE_SERVER")) {
     const QString socket = FDir.filePath("native");
@@ -18,30 +22,39 @@ TPulseServer::TPulseServer() : FOldServer(qgetenv("PULSE_SERVER")) {
         env.insert(name, FDir.path());
     env.remove("PULSE_SERVER");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
-    FProcess.setProcessEnvironment(env);
-    FProcess.setProcessChannelMode(QProcess::MergedChannels);
     // -n: no default configuration; --system=false with a root user is still a private
     // server. It stays while the test has a connection open, and leaves by itself soon
     // after the test is gone, even when the test died before it could stop it.
-    FProcess.start("pulseaudio",
-                   {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=10", "--use-pid-file=false",
-                    "--disallow-module-loading=false", "--log-target=stderr", "-L",
-                    "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
-                    "module-null-sink sink_name=" + SinkName() + " rate=44100 channels=2"});
-    if (!FProcess.waitForStarted(10000)) {
-        FError = "pulseaudio could not be started: " + FProcess.errorString();
+    const QString log = FDir.filePath("server.log");
+    FPid = SpawnTool("pulseaudio",
+                     {"-n", "--daemonize=no", "--system=false", "--exit-idle-time=10", "--use-pid-file=false",
+                      "--disallow-module-loading=false", "--log-target=stderr", "-L",
+                      "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
+                      "module-null-sink sink_name=" + SinkName() + " rate=44100 channels=2"},
+                     env.toStringList(), log);
+    if (!FPid) {
+        FError = "pulseaudio could not be started";
         return;
     }
     qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
-    FRunning = WaitUntil(
-        [&] {
-            return FProcess.state() != QProcess::Running ||
-                   (QFileInfo::exists(socket) && PulseServerAvailable());
-        },
-        15000);
-    FRunning = FRunning && FProcess.state() == QProcess::Running;
-    if (!FRunning)
-        FError = "pulseaudio did not answer: " + QString::fromLocal8Bit(FProcess.readAll()).trimmed();
+    FRunning =
+        WaitUntil([&] { return !Alive() || (QFileInfo::exists(socket) && PulseServerAvailable()); }, 15000);
+    FRunning = FRunning && Alive();
+    if (!FRunning) {
+        QFile output(log);
+        output.open(QIODevice::ReadOnly);
+        FError = "pulseaudio did not answer: " + QString::fromLocal8Bit(output.readAll()).trimmed();
+    }
+}
+
+bool TPulseServer::Alive() {
+    if (!FPid)
+        return false;
+    int status = 0;
+    if (::waitpid(FPid, &status, WNOHANG) == 0)
+        return true;
+    FPid = 0; // ended and reaped
+    return false;
 }
 
 TPulseServer::~TPulseServer() {
@@ -49,12 +62,15 @@ TPulseServer::~TPulseServer() {
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", FOldServer);
-    if (FProcess.state() == QProcess::NotRunning)
+    if (!Alive())
         return;
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(10000)) {
-        FProcess.kill();
-        FProcess.waitForFinished(10000);
+    ::kill(FPid, SIGTERM);
+    for (int waited = 0; waited < 10000 && Alive(); waited += 10)
+        ::usleep(10000);
+    if (Alive()) {
+        ::kill(FPid, SIGKILL);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
     }
 }
 

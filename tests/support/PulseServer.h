@@ -2,9 +2,9 @@
 // A private sound server for a test: pulseaudio with one null sink, its socket in a
 // temporary folder, reached through PULSE_SERVER for the life of the object.
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <sys/types.h>
 
 class TPulseServer {
 public:
@@ -22,8 +22,10 @@ public:
     static QString SinkName() { return QStringLiteral("tarnwick_null"); }
 
 private:
+    bool Alive();
+
     QTemporaryDir FDir;
-    QProcess FProcess;
+    pid_t FPid = 0;
     QByteArray FOldServer;
     bool FRunning = false;
     QString FError;

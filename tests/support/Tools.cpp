@@ -17,9 +17,51 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+// Starts a program by posix_spawn, which ThreadSanitizer follows; the child QProcess starts
+// runs in our memory first and leaves the sanitizer's view of the calling thread corrupt
+// (every lock that thread takes afterwards goes unseen). 0 when it could not be started.
+pid_t Spawn(const QString& program, const QStringList& args, const posix_spawn_file_actions_t& actions,
+            const QStringList* env = nullptr) {
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& a : args)
+        words.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> entries;
+    std::vector<char*> envp;
+    if (env) {
+        for (const QString& e : *env)
+            entries.push_back(e.toLocal8Bit());
+        for (QByteArray& e : entries)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    pid_t pid = 0;
+    return ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env ? envp.data() : environ) == 0
+               ? pid
+               : 0;
+}
+
+} // namespace
+
+pid_t SpawnTool(const QString& program, const QStringList& args, const QStringList& env,
+                const QString& logPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray log = QFile::encodeName(logPath);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const pid_t pid = Spawn(program, args, actions, &env);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 TToolResult RunTool(const QString& program, const QStringList& args, int timeoutMs) {
-    // Started by posix_spawn, which ThreadSanitizer follows; the child QProcess starts runs in
-    // our memory first and leaves the sanitizer's view of this thread corrupt.
     TToolResult r;
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
@@ -33,15 +75,7 @@ TToolResult RunTool(const QString& program, const QStringList& args, int timeout
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString& a : args)
-        words.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const pid_t pid = Spawn(program, args, actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
@@ -52,7 +86,7 @@ TToolResult RunTool(const QString& program, const QStringList& args, int timeout
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     QByteArray* sinks[2] = {&r.Out, &r.Err};
     bool timedOut = false;
-    while (started == 0 && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
+    while (pid != 0 && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0) {
             timedOut = true;
@@ -73,7 +107,7 @@ TToolResult RunTool(const QString& program, const QStringList& args, int timeout
     }
     ::close(out[0]);
     ::close(err[0]);
-    if (started != 0)
+    if (pid == 0)
         return r;
     if (timedOut) {
         ::kill(pid, SIGKILL);

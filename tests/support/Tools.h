@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 #include "support/QtPrinters.h"
 
@@ -16,6 +17,11 @@ struct TToolResult {
 // Runs a tool to its end (at most timeoutMs) with standard input closed.
 TToolResult RunTool(const QString& program, const QStringList& args, int timeoutMs = 120000);
 bool HaveTool(const QString& program);
+// Starts a tool and returns at once: standard input closed, its output and errors into
+// logPath, env ("NAME=value" entries) its whole environment. Returns its process id, 0 when
+// it could not be started. The caller ends it and waits for it.
+pid_t SpawnTool(const QString& program, const QStringList& args, const QStringList& env,
+                const QString& logPath);
 
 // A sine tone as a WAV file made by sox: 16-bit PCM.
 void MakeTone(const QString& wavPath, double seconds, int rate = 44100, int channels = 2,
