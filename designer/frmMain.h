@@ -179,6 +179,8 @@ private:
     bool SaveBeforeLeaving(const QString& question);
     // Shows or hides the objects of the set that starts at FSetStart.
     void ShowSet(bool visible);
+    // One zoom step of every object, in or out, with the rulers and buttons.
+    void ZoomStep(bool in);
     void SetBarFromFont();
     // The text bar's font onto the selected label of the current object, if any.
     void ApplyCurrentFont();
@@ -196,6 +198,10 @@ private:
     // The picture of a file, or a null image after telling the user it cannot be read.
     QImage LoadPictureFile(const QString& path);
     void SetBackground(TfrmEdit* object, const QImage& picture);
+    // The picture chosen in the picker of label backgrounds; null when none was.
+    QImage PickCDBackground();
+    // Stretch or tile an existing wallpaper.
+    void SetWallpaperMode(const QString& mode);
     // The wallpaper file as stored (a full path, or one below the base folder).
     QString WallpaperPath() const;
     void LoadWallpaper();

@@ -16,14 +16,18 @@ void TfrmMain::SetBackground(TfrmEdit* object, const QImage& picture) {
     object->CDBackgroundImage->show();
 }
 
+QImage TfrmMain::PickCDBackground() {
+    const QString file = PickImage(FSettings.PathOf(FSettings.FCDBackgroundsFolder));
+    if (file.isEmpty() || !QFile::exists(file))
+        return {};
+    return LoadPictureFile(file);
+}
+
 void TfrmMain::mnuCDBackgroundClick() {
     TfrmEdit* object = CurrentObject();
     if (!object)
         return;
-    const QString file = PickImage(FSettings.PathOf(FSettings.FCDBackgroundsFolder));
-    if (file.isEmpty() || !QFile::exists(file))
-        return;
-    const QImage picture = LoadPictureFile(file);
+    const QImage picture = PickCDBackground();
     if (picture.isNull())
         return;
     SetBackground(object, picture);
@@ -33,10 +37,7 @@ void TfrmMain::mnuCDBackgroundClick() {
 void TfrmMain::mnuBackgroundforallCDClick() {
     if (!CurrentObject())
         return;
-    const QString file = PickImage(FSettings.PathOf(FSettings.FCDBackgroundsFolder));
-    if (file.isEmpty() || !QFile::exists(file))
-        return;
-    const QImage picture = LoadPictureFile(file);
+    const QImage picture = PickCDBackground();
     if (picture.isNull())
         return;
     for (TfrmEdit* object : FDocument.FObjects)
@@ -89,20 +90,20 @@ void TfrmMain::mnuChangeBackgroundClick() {
     SaveSettings();
 }
 
-void TfrmMain::mnuStretchBackgroundClick() {
+void TfrmMain::SetWallpaperMode(const QString& mode) {
     if (FSettings.FDefaultMode.isEmpty())
         return;
-    FSettings.FDefaultMode = "STRETCH";
+    FSettings.FDefaultMode = mode;
     update();
     SaveSettings();
 }
 
+void TfrmMain::mnuStretchBackgroundClick() {
+    SetWallpaperMode("STRETCH");
+}
+
 void TfrmMain::mnuTileBackgroundClick() {
-    if (FSettings.FDefaultMode.isEmpty())
-        return;
-    FSettings.FDefaultMode = "TILE";
-    update();
-    SaveSettings();
+    SetWallpaperMode("TILE");
 }
 
 void TfrmMain::mnuDeleteBackgroundClick() {

@@ -160,32 +160,28 @@ void TfrmMain::cmdShiftLeftClick() {
     UpdateEditCommands();
 }
 
-void TfrmMain::cmdZoomInClick() {
+void TfrmMain::ZoomStep(bool in) {
     if (!DocumentShown())
         return;
     bool further = false;
     for (TfrmEdit* object : FDocument.FObjects)
-        further = object->ZoomIn();
-    cmdZoomIn->setVisible(further);
+        further = in ? object->ZoomIn() : object->ZoomOut();
+    // The last object's answer decides whether the button may be pressed again.
+    (in ? cmdZoomIn : cmdZoomOut)->setVisible(further);
+    (in ? cmdZoomOut : cmdZoomIn)->show();
+    const double factor = in ? 1.25 : 1 / 1.25;
     for (int n = 0; n < Pages; ++n) {
-        HRuler[n]->SetScale(HRuler[n]->Scale() * 1.25);
-        VRuler[n]->SetScale(VRuler[n]->Scale() * 1.25);
+        HRuler[n]->SetScale(HRuler[n]->Scale() * factor);
+        VRuler[n]->SetScale(VRuler[n]->Scale() * factor);
     }
-    cmdZoomOut->show();
+}
+
+void TfrmMain::cmdZoomInClick() {
+    ZoomStep(true);
 }
 
 void TfrmMain::cmdZoomOutClick() {
-    if (!DocumentShown())
-        return;
-    bool further = false;
-    for (TfrmEdit* object : FDocument.FObjects)
-        further = object->ZoomOut();
-    cmdZoomOut->setVisible(further);
-    for (int n = 0; n < Pages; ++n) {
-        HRuler[n]->SetScale(HRuler[n]->Scale() / 1.25);
-        VRuler[n]->SetScale(VRuler[n]->Scale() / 1.25);
-    }
-    cmdZoomIn->show();
+    ZoomStep(false);
 }
 
 void TfrmMain::cmdZoom100Click() {
