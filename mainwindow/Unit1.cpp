@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -91,6 +92,7 @@ Tmaster::Tmaster(QWidget* parent)
     BuildTools();
     BuildEqualizer();
     BuildInspector();
+    BuildExports();
     // The designed size is too narrow for the menu bar in some fonts and styles: a menu bar
     // that does not fit hides its last menus behind an overflow button.
     setFixedSize(

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QBoxLayout;
@@ -25,9 +26,11 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QProgressBar;
+class QPrinter;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class QTreeWidget;
 class TKnob;
 class TLEDDisplay;
 class TMMAudioFile;
@@ -47,6 +50,7 @@ class TMRUList;
 class TStepProgress;
 class TVisualCueBurner;
 class TdxInspector;
+struct TExportTable;
 struct TInspectorRow;
 
 class Tmaster : public QMainWindow, public TMasterLink, public TBurnImageLink {
@@ -324,6 +328,24 @@ public:
     int PreGapSize() const;
     int ScannedBytes() const;
 
+    // The playlist's exports and print, through the hidden two-column list export1; one
+    // printer serves the whole run.
+    QTreeWidget* export1;
+    QAction *ExportQVLExporttoHTML1, *ExportQVLXML1, *ExportQVLExcel1, *ExportQVLWordDocument2;
+    QAction *FilePrintPlaylist1, *FilePrinterSetup1;
+    QPushButton *ImageButton4, *ImageButton2, *ImageButton3, *ImageButton1; // HTML, XML, sheet, document
+    void ExportQVLExporttoHTML1Click();
+    void ImageButton4Click();
+    void ExportQVLXML1Click();
+    void ImageButton2Click();
+    void ExportQVLExcel1Click();
+    void ImageButton3Click();
+    void ExportQVLWordDocument2Click();
+    void ImageButton1Click();
+    void FilePrintPlaylist1Click();
+    void FilePrinterSetup1Click();
+    QPrinter& Printer();
+
     // The title every item of the theme track gets.
     static const QString ThemeTitle;
 
@@ -393,6 +415,17 @@ private:
     void EnablePlaylistMenus();
     void BuildBanks();
     void BuildTools();
+    void BuildExports();
+    void SetExportCaptions(const QString& title, const QString& time);
+    // Refills export1 from the playlist; false, with nothing done, when the playlist is empty.
+    bool FillExport();
+    TExportTable ExportTable() const;
+    // Says "Cannot create file" when the file was not written.
+    static bool ExportWritten(bool written, const QString& fileName);
+    // export1's page in the program folder, with its header and footer files.
+    bool WriteExportPage(const QString& fileName);
+    void ExportSpreadsheet(const QString& title, const QString& time);
+    std::unique_ptr<QPrinter> FPrinter;
     // Enables and captions the bank items of the banks that hold a playlist.
     void ShowBanks();
     void AssignBank(bool caption);

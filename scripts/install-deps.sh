@@ -24,6 +24,7 @@ PACKAGES=(
   ffmpeg libimage-exiftool-perl libcdio-utils cd-paranoia cuetools genisoimage xorriso python3-pycdlib
   dvdauthor lsdvd
   pulseaudio poppler-utils xvfb xauth dbus libcddb2-dev
+  libxml2-utils python3-openpyxl odt2txt
 )
 
 missing=()
