@@ -2,6 +2,7 @@
 #include "mainwindow/PrintView.h"
 #include "mainwindow/Unit1.h"
 #include "platform/runtime/Title.h"
+#include "support/ExportFiles.h"
 #include "support/Gui.h"
 #include "support/PdfFiles.h"
 #include "support/Pixels.h"
@@ -77,18 +78,6 @@ protected:
     }
     bool ConnectorOn() const { return M->MMConnector1->Enabled(); }
 };
-
-QString SheetLines(const QString& xlsx) {
-    const TToolResult r =
-        RunTool("/usr/bin/python3",
-                {"-c",
-                 "import sys, openpyxl\n"
-                 "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
-                 "    sys.stdout.buffer.write(('|'.join(row) + '\\n').encode('utf-8'))\n",
-                 xlsx});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-    return QString::fromUtf8(r.Out);
-}
 
 QString PdfText(const QString& pdf) {
     const TToolResult r = RunTool("pdftotext", {"-layout", pdf, "-"});
@@ -222,12 +211,10 @@ TEST_F(Exports, SpreadsheetAndDocumentHeadersFollowTheirTrigger) {
         EXPECT_EQ(asked.Filter, c.Filter);
         EXPECT_EQ(asked.DefaultSuffix, c.Suffix);
         if (c.Suffix == "xlsx") {
-            EXPECT_EQ(SheetLines(Out.filePath(c.File)), Lines(c.Header));
+            EXPECT_EQ(SpreadsheetLines(Out.filePath(c.File)), Lines(c.Header));
             continue;
         }
-        const TToolResult text = RunTool("odt2txt", {"--encoding=UTF-8", Out.filePath(c.File)});
-        ASSERT_EQ(text.ExitCode, 0);
-        const QString words = QString::fromUtf8(text.Out);
+        const QString words = DocumentText(Out.filePath(c.File));
         qsizetype at = 0;
         QStringList expected = c.Header;
         for (const TPlaylistItem& item : M->FPlaylist.Items())

@@ -1,4 +1,5 @@
 #include "platform/shell/ListExport.h"
+#include "support/ExportFiles.h"
 #include "support/QtPrinters.h"
 #include "support/SmallDisk.h"
 #include "support/Tools.h"
@@ -110,21 +111,11 @@ TEST(ListExport, SpreadsheetAndDocumentHoldTheCaptionsAndRows) {
     QTemporaryDir dir;
     const QString xlsx = dir.filePath("list.xlsx");
     ASSERT_TRUE(SaveXLSX(xlsx, Awkward));
-    const TToolResult sheet =
-        RunTool("/usr/bin/python3", {"-c",
-                                     "import sys, openpyxl\n"
-                                     "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                                     "for row in ws.iter_rows(values_only=True):\n"
-                                     "    sys.stdout.buffer.write(('|'.join(row) + '\\n').encode('utf-8'))\n",
-                                     xlsx});
-    ASSERT_EQ(sheet.ExitCode, 0) << sheet.Err.toStdString();
-    EXPECT_EQ(QString::fromUtf8(sheet.Out), "MP3 Track Title-|Time-\n" + ExpectedLines(Awkward));
+    EXPECT_EQ(SpreadsheetLines(xlsx), "MP3 Track Title-|Time-\n" + ExpectedLines(Awkward));
 
     const QString odt = dir.filePath("list.odt");
     ASSERT_TRUE(SaveODT(odt, Awkward));
-    const TToolResult doc = RunTool("odt2txt", {"--encoding=UTF-8", odt});
-    ASSERT_EQ(doc.ExitCode, 0) << doc.Err.toStdString();
-    const QString text = QString::fromUtf8(doc.Out);
+    const QString text = DocumentText(odt);
     qsizetype at = 0;
     for (const QString& expected : {QString("MP3 Track Title-"), QString("Time-"), Awkward.Rows[0][0],
                                     Awkward.Rows[0][1], Awkward.Rows[1][0], Awkward.Rows[2][0]}) {
