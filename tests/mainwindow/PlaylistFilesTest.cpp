@@ -379,20 +379,14 @@ TEST_F(PlaylistFiles, RecentPlaylists) {
 TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
     const QString a = Mp3(Music.filePath("a.mp3"), 1.0);
     auto m = Start();
-    const QStringList byItems{"FileDeleteAllFiles1", "FileSaveall1"};
+    const QStringList byItems{"FileDeleteAllFiles1",    "FileSaveall1",  "FilePrintPlaylist1",
+                              "ExportQVLExporttoHTML1", "ExportQVLXML1", "ExportQVLExcel1",
+                              "ExportQVLWordDocument2"};
     const QStringList bySelection{"DigitalOptionsID31", "DigitalOptionsMP3ENV1"};
     // Items whose windows come later stay disabled whatever the playlist holds.
-    const QStringList later{"FileProperties1",
-                            "FilePrintPlaylist1",
-                            "DigitalOptionsMP3toWav1",
-                            "DigitalOptionsCorlith1",
-                            "ViewSelectedFileProperties1",
-                            "selectedproperties",
-                            "MP3toWav1",
-                            "ExportQVLExporttoHTML1",
-                            "ExportQVLXML1",
-                            "ExportQVLExcel1",
-                            "ExportQVLWordDocument2"};
+    const QStringList later{"FileProperties1",        "DigitalOptionsMP3toWav1",
+                            "DigitalOptionsCorlith1", "ViewSelectedFileProperties1",
+                            "selectedproperties",     "MP3toWav1"};
     struct TCase {
         int Items;
         bool Selected;
