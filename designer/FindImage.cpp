@@ -1,6 +1,6 @@
 #include "designer/FindImage.h"
 
-#include "designer/FolderTree.h"
+#include "platform/shell/FolderTree.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Modal.h"
 #include "platform/runtime/Named.h"

@@ -3,7 +3,7 @@
 // and the folder tree choosing the folder.
 
 #include "designer/FindImage.h"
-#include "designer/FolderTree.h"
+#include "platform/shell/FolderTree.h"
 #include "platform/runtime/Modal.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"

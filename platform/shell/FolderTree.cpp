@@ -1,4 +1,4 @@
-#include "designer/FolderTree.h"
+#include "platform/shell/FolderTree.h"
 
 #include <QDir>
 #include <QFileIconProvider>
@@ -48,7 +48,8 @@ void TFolderTree::SetActive(bool active) {
     }
     FModel = new QFileSystemModel(this);
     FModel->setIconProvider(new QFileIconProvider);
-    FModel->setFilter(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    FModel->setOption(QFileSystemModel::DontWatchForChanges, !FDynamicRefresh);
+    SetShowHidden(FShowHidden);
     FModel->setRootPath("/");
     FProxy = new TFolderCaseProxy(this);
     FProxy->Mode = FDisplayMode;
@@ -63,6 +64,18 @@ void TFolderTree::SetActive(bool active) {
         if (OnChange)
             OnChange(current);
     });
+}
+
+void TFolderTree::SetShowHidden(bool show) {
+    FShowHidden = show;
+    if (FModel)
+        FModel->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | (show ? QDir::Hidden : QDir::Filters()));
+}
+
+void TFolderTree::SetDynamicRefresh(bool follow) {
+    FDynamicRefresh = follow;
+    if (FModel)
+        FModel->setOption(QFileSystemModel::DontWatchForChanges, !follow);
 }
 
 void TFolderTree::SetDisplayMode(TDisplayMode mode) {

@@ -2,7 +2,7 @@
 // made and removed while it shows them, sorting and casing. The tree reads folders in the
 // background, so every check of what it shows waits with a deadline.
 
-#include "designer/FolderTree.h"
+#include "platform/shell/FolderTree.h"
 #include "support/Gui.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #pragma once
-// The folder tree of the image picker: every folder from "/" down, hidden ones too, sorted
+// A folder tree over the file system: every folder from "/" down, hidden ones too, sorted
 // by name ignoring case. Folders are read when first opened, in the background, and the
 // tree follows folders created, removed or renamed in the folders it has read (where the
 // system lets it watch them; a folder it cannot watch just shows no live changes).
@@ -35,6 +35,13 @@ public:
     unsigned FolderOptions() const { return FFolderOptions; }
     void SetFolderOptions(unsigned options) { FFolderOptions = options; }
 
+    // Hidden folders shown (as designed) or left out.
+    bool ShowHidden() const { return FShowHidden; }
+    void SetShowHidden(bool show);
+    // Changes on the disk shown as they happen (as designed), or only when read again.
+    bool DynamicRefresh() const { return FDynamicRefresh; }
+    void SetDynamicRefresh(bool follow);
+
     // The shown names as they are, in capitals or in small letters.
     TDisplayMode DisplayMode() const { return FDisplayMode; }
     void SetDisplayMode(TDisplayMode mode);
@@ -63,4 +70,6 @@ private:
     TFolderCaseProxy* FProxy = nullptr;
     unsigned FFolderOptions = 0;
     TDisplayMode FDisplayMode = dmAsis;
+    bool FShowHidden = true;
+    bool FDynamicRefresh = true;
 };
