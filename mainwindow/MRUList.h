@@ -4,13 +4,14 @@
 // an item raises OnClick with its file. The entries are kept in a section of their own
 // in a settings store, so resetting the settings empties the list.
 
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <vector>
 
 class QAction;
-class QMenu;
 class TPropertySaver;
 
 class TMRUList : public QObject {
@@ -40,7 +41,7 @@ private:
 
     int FMaxEntries;
     QStringList FItems;
-    QMenu* FMenu = nullptr;
+    QPointer<QMenu> FMenu; // may close before the list
     QAction* FBefore = nullptr;
     QAction* FSeparator = nullptr;
     std::vector<QAction*> FActions;

@@ -10,6 +10,7 @@
 #include "engine/layout/VisualCue.h"
 #include "engine/status/Status.h"
 #include "mainwindow/Unit1.h"
+#include "mainwindow/explorer.h"
 #include "mainwindow/splasher.h"
 #include "platform/runtime/Modal.h"
 #include "platform/runtime/Title.h"
@@ -31,6 +32,8 @@ void StartTarnwickBurn() {
     TrackRipperOptionsForm = new TTrackRipperOptionsForm;
     TrackBrowserForm = new TTrackBrowserForm;
     FileSystemBuilderForm = new TFileSystemBuilderForm;
+    // Hidden until the main window shows it; it goes with the main window.
+    new Texplorerx(master);
     VisualCueForm = new TVisualCueForm(master);
     DriveSelectorForm = new TDriveSelectorForm;
     DeviceInformationForm = new TDeviceInformationForm;

@@ -93,6 +93,7 @@ Tmaster::Tmaster(QWidget* parent)
     BuildEqualizer();
     BuildInspector();
     BuildExports();
+    BuildExplorerLinks();
     // The designed size is too narrow for the menu bar in some fonts and styles: a menu bar
     // that does not fit hides its last menus behind an overflow button.
     setFixedSize(

@@ -47,6 +47,7 @@ class TScrollingText;
 class TFadingLabel;
 class TFileChooser;
 class TMRUList;
+class TNetDirect;
 class TStepProgress;
 class TVisualCueBurner;
 class TdxInspector;
@@ -346,6 +347,11 @@ public:
     void FilePrinterSetup1Click();
     QPrinter& Printer();
 
+    // The link list of the Help menu, and the explorer's recent folders, kept with the
+    // settings.
+    TNetDirect* NetDirect1;
+    TMRUList* ExplorerFolders;
+
     // The title every item of the theme track gets.
     static const QString ThemeTitle;
 
@@ -363,6 +369,7 @@ private:
     void BuildEqualizer();
     void RegisterEqualizerSettings();
     void BuildInspector();
+    void BuildExplorerLinks();
     void RegisterInspectorSettings();
     void ApplyInspectorRow(const TInspectorRow& row, const QString& text);
     // Output rows need the output closed; the row then shows the setting in force.

@@ -4,6 +4,7 @@
 // at start they are applied, and each edit is applied at once.
 
 #include "mainwindow/Unit1.h"
+#include "mainwindow/explorer.h"
 
 #include "audio/chain/MMConnector.h"
 #include "audio/chain/MMWaveOut.h"
@@ -166,8 +167,14 @@ void Tmaster::dxInspector1Edited(const QString& name, const QString& previous) {
 
 void Tmaster::propexplorerfolderEditButtonClick() {
     const QString folder = SelectFolderDialog("Directory Finder");
-    if (!folder.isEmpty())
+    if (folder.isEmpty())
+        return;
+    if (!explorerx) {
         dxInspector1->SetText("propexplorerfolder", folder);
+        return;
+    }
+    explorerx->PTShellList1->SetFolder(folder);
+    dxInspector1->SetText("propexplorerfolder", explorerx->PTShellList1->Folder());
 }
 
 int Tmaster::PreGapSize() const {
