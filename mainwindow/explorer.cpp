@@ -346,41 +346,38 @@ void Texplorerx::SendToPlaylist(const QStringList& paths) {
     master->AddListedFiles();
 }
 
-void Texplorerx::KamButton4Click() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+bool Texplorerx::SendSelectedFiles() {
     try {
         QStringList paths;
         for (const QString& path : PTShellList1->SelectedPaths())
             if (ExactMp3(path))
                 paths << path;
         SendToPlaylist(paths);
+        return true;
+    } catch (const std::exception&) {
+        // The main window adds nothing.
+        master->ListBox2->clear();
+        return false;
+    }
+}
+
+void Texplorerx::KamButton4Click() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool sent = SendSelectedFiles();
+    if (sent) {
         PTShellList1->ClearSelection();
         if (!TreeFolder().isEmpty())
             LMDMRUList1->Add(TreeFolder());
-    } catch (const std::exception&) {
-        master->ListBox2->clear();
-        QApplication::restoreOverrideCursor();
-        return;
     }
     QApplication::restoreOverrideCursor();
-    close();
+    if (sent)
+        close();
 }
 
 void Texplorerx::PTShellList1DblClickOpen(bool& handled) {
     handled = true;
-    if (PTShellList1->SelectedCount() == 0)
-        return;
-    try {
-        QStringList paths;
-        for (const QString& path : PTShellList1->SelectedPaths())
-            if (ExactMp3(path))
-                paths << path;
-        SendToPlaylist(paths);
-    } catch (const std::exception&) {
-        master->ListBox2->clear();
-        return;
-    }
-    close();
+    if (PTShellList1->SelectedCount() > 0 && SendSelectedFiles())
+        close();
 }
 
 void Texplorerx::PTShellList1FillComplete() {

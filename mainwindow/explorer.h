@@ -118,6 +118,9 @@ private:
     void SetPanel(int panel, const QString& text); // panel 1 to 3
     // Hands the paths to the main window and has it add them.
     static void SendToPlaylist(const QStringList& paths);
+    // Sends the selected files whose extension is exactly ".mp3", in list order; false
+    // (and nothing added) on an error.
+    bool SendSelectedFiles();
     // Adds the tree's folder to the favourites.
     void AddFavourite(bool dropped);
     void SetSearching(bool searching);

@@ -10,6 +10,7 @@
 #include "mainwindow/BUScreenCanvas.h"
 #include "mainwindow/PlaylistFile.h"
 #include "mainwindow/Unit1.h"
+#include "mainwindow/explorer.h"
 #include "mainwindow/splasher.h"
 #include "platform/runtime/Title.h"
 #include "support/Gui.h"
@@ -178,11 +179,16 @@ TEST(Startup, SplashThenTitleThenTheMainWindow) {
     EXPECT_FALSE(TOCSelectorForm->isVisible());
     EXPECT_FALSE(TrackRipperOptionsForm->isVisible());
     EXPECT_FALSE(TrackBrowserForm->isVisible());
+    // The explorer, hidden until the main window shows it, goes with the main window.
+    ASSERT_NE(explorerx, nullptr);
+    EXPECT_FALSE(explorerx->isVisible());
+    EXPECT_EQ(explorerx->parent(), master);
     Trigger(master, "FileCloseTarnwickBurn1");
     EXPECT_FALSE(master->isVisible());
     EXPECT_TRUE(QFile::exists(app.File("globalhex.gex")));
     EXPECT_TRUE(QFile::exists(app.File("tarnwick.mp3")));
     delete master;
+    EXPECT_EQ(explorerx, nullptr);
     delete StatusForm;
     delete DriveSelectorForm;
     DriveSelectorForm = nullptr;

@@ -245,6 +245,16 @@ TEST_F(Explorer, FavouriteCaptionsEmptyPlaceholderAndAVanishedFolder) {
         Click(X, "KamButton6");
     }
     EXPECT_EQ(Favourites(), QStringList{"Empty..."});
+    // Files dropped on the list add the tree's folder; the root, whose short caption is
+    // empty, shows its path when it replaces the placeholder, and no caption after it.
+    X->GoTo("/");
+    X->LMDFMDrop1FMDragDrop();
+    Click(X, "KamButton7");
+    EXPECT_EQ(Favourites(), (QStringList{"/", ""}));
+    for (int i = 0; i < 2; ++i) {
+        X->ElTree1->setCurrentItem(X->ElTree1->topLevelItem(0));
+        Click(X, "KamButton6");
+    }
     // Opening the placeholder does nothing.
     X->ElTree1->setCurrentItem(X->ElTree1->topLevelItem(0));
     X->ElTree1DblClick();
