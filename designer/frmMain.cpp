@@ -279,6 +279,8 @@ void TfrmMain::CreatePopups() {
 void TfrmMain::tmrStartupTimer() {
     tmrStartup->stop();
     mnuNewClick();
+    // Labels handed over without a template go on the one the user picked.
+    BuildPlaylistLabels();
 }
 
 void TfrmMain::EnableDocumentCommands(bool enabled) {

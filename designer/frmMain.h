@@ -105,6 +105,16 @@ public:
     void mnuPrintClick();
     void mnuPrintPreviewClick();
 
+    // Labels handed over with the window: a template and blocks of text lines, each block
+    // after a marker line "#n#" that names the object it goes on.
+    QStringList FPlaylistLines;
+    // Keeps the list; unless its first line (the template) is empty, shows that template
+    // with the labels at once instead of the start-up picker.
+    void LoadPlaylistLabels(const QStringList& list);
+    // Puts the blocks of FPlaylistLines on the document shown as labels; the design stays
+    // unmodified.
+    void BuildPlaylistLabels();
+
     // Pages, sets, zoom and the text bar.
     // The object every command acts on: the one of the shown set on the page the user sees.
     TfrmEdit* CurrentObject() const;
@@ -187,9 +197,12 @@ private:
     // The label or picture selected on the current object, or nullptr.
     TDesignControl* SelectedControl() const;
     TCDLabel* SelectedLabel() const;
-    // A new label or picture on the current object, a third in from its left and top, made
-    // the selected one; the design is then modified.
-    void PlaceControl(TDesignControl* control, QSize size);
+    // A new label or picture on an object, a third in from its left and top, made the
+    // selected one.
+    void PlaceControl(TfrmEdit* object, TDesignControl* control, QSize size);
+    // A new label on an object in the text bar's font and background colour, placed and
+    // selected.
+    TCDLabel* PlaceLabel(TfrmEdit* object, const QString& text, bool transparent);
     void AddLabel(const QString& text, bool transparent);
     void AddImage(const QImage& picture);
     void RemoveControl(TDesignControl* control);

@@ -31,19 +31,16 @@ void TfrmMain::UpdateEditCommands() {
         action->setEnabled(selected);
 }
 
-void TfrmMain::PlaceControl(TDesignControl* control, QSize size) {
-    TfrmEdit* object = CurrentObject();
+void TfrmMain::PlaceControl(TfrmEdit* object, TDesignControl* control, QSize size) {
     const QSize base = object->BaseSize();
     control->SetBaseRect(
         QRect(Round(base.width() / 3.0), Round(base.height() / 3.0), size.width(), size.height()));
     control->Bind(this);
     control->show();
     control->SelectControl();
-    SetModified();
 }
 
-void TfrmMain::AddLabel(const QString& text, bool transparent) {
-    TfrmEdit* object = CurrentObject();
+TCDLabel* TfrmMain::PlaceLabel(TfrmEdit* object, const QString& text, bool transparent) {
     object->ClearSelection();
     auto* label = new TCDLabel(object);
     label->SetCaption(text);
@@ -51,7 +48,13 @@ void TfrmMain::AddLabel(const QString& text, bool transparent) {
     label->SetColor(cbFontBackgroundColor->currentData().value<QColor>());
     label->SetFont(FCurrentFont);
     label->SetTransparent(transparent);
-    PlaceControl(label, label->BaseRect().size());
+    PlaceControl(object, label, label->BaseRect().size());
+    return label;
+}
+
+void TfrmMain::AddLabel(const QString& text, bool transparent) {
+    PlaceLabel(CurrentObject(), text, transparent);
+    SetModified();
 }
 
 void TfrmMain::AddImage(const QImage& picture) {
@@ -60,7 +63,8 @@ void TfrmMain::AddImage(const QImage& picture) {
     auto* image = new TCDImage(object);
     image->SetPicture(picture);
     image->PopupMenu = pmnuImage;
-    PlaceControl(image, picture.size());
+    PlaceControl(object, image, picture.size());
+    SetModified();
 }
 
 void TfrmMain::RemoveControl(TDesignControl* control) {
