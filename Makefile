@@ -36,16 +36,11 @@ asan: deps
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest -j $(JOBS) --output-on-failure --timeout 900
 
-# The sound of a playing DVD through the sound server: under ThreadSanitizer the player's
-# call queue shows as raced although both ends hold the player's mutex; the other player
-# tests check that queue without the sound server and stay in.
-TSAN_TESTS ?= -E '^DVDPlayer\.TheSoundIsHeardOnTheDefaultSinksMonitor$$'
-
 tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$(CURDIR)/scripts/tsan.supp" \
-		ctest -j $(JOBS) --output-on-failure --timeout 900 $(TSAN_TESTS)
+		ctest -j $(JOBS) --output-on-failure --timeout 900
 
 # The emulated recorder's disc as a BIN/CUE image with its sub-channel, beside the disc file.
 DISC ?= $(BUILD)/emulated-cd.disc
