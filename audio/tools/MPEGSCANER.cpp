@@ -2,6 +2,7 @@
 
 #include "audio/chain/MMTrigger.h"
 #include "audio/chain/MMUtils.h"
+#include "audio/controls/EllipsisLabel.h"
 #include "audio/mpeg/MMMPEG.h"
 #include "audio/tools/MasterLink.h"
 #include "platform/runtime/Application.h"
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -29,20 +29,6 @@ namespace {
 constexpr int TriggerBufferSize = 100000;
 // "Digital Clean" shows the bytes divided by this.
 constexpr int CleanDivisor = 9;
-
-// A label that keeps its whole text and shows what fits, with an ellipsis in the middle.
-class TEllipsisLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        painter.drawText(area, int(alignment()),
-                         fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
-    }
-};
 
 } // namespace
 
