@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -55,6 +56,8 @@ TCDMainForm::TCDMainForm(QWidget* parent)
     CreateControls();
     CreateMenus();
     CreateCopyRoad();
+    CreateCDDBRoad();
+    CreateRipRoad();
     FormCreate();
 }
 
@@ -210,9 +213,16 @@ void TCDMainForm::CreateControls() {
     drives->addWidget(speedcombo, 1);
     drives->addWidget(Label7, 2);
     drives->addWidget(Button1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(mainlist, 1);
+    auto* settings = new QVBoxLayout;
+    settings->addWidget(CreateEncoderControls(client));
+    settings->addWidget(FlatCheckBox1);
+    settings->addStretch();
+    body->addLayout(settings);
     auto* layout = new QVBoxLayout(client);
     layout->addLayout(drives);
-    layout->addWidget(mainlist);
+    layout->addLayout(body);
 
     auto* tools = addToolBar("Tools");
     tools->setObjectName("ToolBar1");
@@ -308,6 +318,7 @@ void TCDMainForm::showEvent(QShowEvent* event) {
 
 void TCDMainForm::FormShow() {
     rsPropSaver1->Load();
+    ApplyEncoderControls();
 }
 
 void TCDMainForm::closeEvent(QCloseEvent* event) {
@@ -364,8 +375,9 @@ void TCDMainForm::RunBusy(const std::function<void()>& work, const std::function
                 Form.Timer1->start();
         }
     };
-    std::vector<QObject*> commands = {Devcombo, speedcombo, btnprev,     btnnext,      btnplay,
-                                      btnstop,  btneject,   ConfigDrive, ReadISRCCode1};
+    std::vector<QObject*> commands = {Devcombo,     speedcombo,     btnprev,     btnnext,
+                                      btnplay,      btnstop,        btneject,    Button1,
+                                      GetFromCDDB1, ConfigureCDDB1, ConfigDrive, ReadISRCCode1};
     commands.insert(commands.end(), CopyCommands.begin(), CopyCommands.end());
     {
         TBusyScope scope{*this, Timer1->isActive(), {}};

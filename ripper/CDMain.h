@@ -6,11 +6,14 @@
 //
 // The window is defined across files by capability: CDMain.cpp (lifetime and settings),
 // CDMainDisc.cpp (drive selection, track display and poll), CDMainPlay.cpp (playback,
-// selection, ISRC codes and options) and CDMainCopy.cpp (the copy road to WAV files).
+// selection, ISRC codes and options), CDMainCopy.cpp (the copy road to WAV files) and
+// CDMainCDDB.cpp (the CDDB lookup and settings) and CDMainRip.cpp (the MP3 rip road and
+// the encoder settings).
 
 #include "ripper/CDTrackRows.h"
 
 #include <QMainWindow>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,12 +21,16 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QHeaderView;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTimer;
 class QToolButton;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAppPath;
@@ -31,6 +38,8 @@ class TCDRIP;
 class TLameCoder;
 class TMMACMConverter;
 class TMMCDDB;
+struct TMMCDDBMatch;
+using TMMCDDBMatches = std::vector<TMMCDDBMatch>;
 class TMMCDReader;
 class TMMTrigger;
 class TMMWaveFile;
@@ -71,9 +80,25 @@ public:
     QAction *Copy, *SelectAll1, *InvertSelection1, *ReadISRCCode1;
     QAction *GetFromCDDB1, *ConfigureCDDB1;
 
+    // The MP3 rip road: the rip window with its list and folder tree, the rename window,
+    // the progress window (its "Cancel" ends the rip after the current file), and the
+    // encoder settings beside the tree.
+    QWidget *ToolWindow971, *ToolWindow972, *progress;
+    QTreeWidget* ElTree1;
+    QAction* EditTrackName1;
+    QTreeView* PTShellTree1;
+    QPushButton *Button3, *Button2, *ToolbarButton971, *btnCancelRip;
+    QLineEdit* blue;
+    QProgressBar* Gauge1;
+    QLabel* static_;
+    QComboBox *combobox1, *ComboBox2, *combobox3, *combobox4, *combobox5;
+    QCheckBox *Checkbox6, *Checkbox7, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox8, *FlatCheckBox1;
+    QSpinBox* ElSpinEdit1;
+
     // State.
     TISRCCodes ISRCCodes;
     QString CDDBLocation;
+    QString DropFolder;
     qint64 DiscIdentity = -1;
     bool HasCDText = false;
 
@@ -117,6 +142,39 @@ public:
     void TriggerError();
     void WaveFileClose();
 
+    // The CDDB road (CDMainCDDB.cpp): the lookup, its client's events, the settings.
+    void GetFromCDDB1Click();
+    void CDDBSelectmatch(QObject* Sender, const TMMCDDBMatches& Matches, int& Match);
+    void CDDBState(QObject* Sender, const QString& Msg);
+    void CDDBError(QObject* Sender, const QString& Msg, bool& Handled);
+    void ConfigureCDDB1Click();
+
+    // The MP3 rip road and the encoder settings (CDMainRip.cpp).
+    void Button1Click();
+    void MULTIROCK();
+    void Button2Click();
+    void PTShellTree1Change();
+    void EditTrackName1Click();
+    void ToolbarButton971Click();
+    void Button3Click();
+    void CDRIP1Progress(QObject* Sender, std::uint16_t PercentComplete);
+    void CDRIP1EndTrack(QObject* Sender, std::uint16_t TrackNum);
+    void combobox1Change();
+    void ComboBox2Change();
+    void combobox3Change();
+    void combobox4Change();
+    void combobox5Change();
+    void Checkbox6Click();
+    void Checkbox7Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+    void CheckBox5Click();
+    void CheckBox8Click();
+    void ElSpinEdit1Change();
+    void FlatCheckBox1Click();
+    // Gives the encoder what every control shows (after the settings were restored).
+    void ApplyEncoderControls();
+
     // The copy road's commands, enabled with "Read ISRC-Code" when the disc allows copies.
     std::vector<QObject*> CopyCommands;
     // Long work that pumps messages (ISRC codes, a rip) runs through this: the drive
@@ -139,6 +197,12 @@ private:
     void CreateControls();
     void CreateMenus();
     void CreateCopyRoad();
+    void CreateCDDBRoad();
+    QGroupBox* CreateEncoderControls(QWidget* client);
+    void CreateRipRoad();
+    // The combo's text as a number for the encoder; a text that is no number leaves the
+    // encoder's value and is shown when report is set.
+    void ApplyNumber(QComboBox* combo, void (TLameCoder::*set)(std::uint32_t), bool report);
     // Copies the selected audio rows into files named after baseName (after the save dialog).
     void RunCopy(bool titled);
     void SetPanelText(int panel, const QString& text);
@@ -152,6 +216,7 @@ private:
     bool FShown = false;
     bool FBusy = false;
     bool FCloseRequested = false;
+    bool FRipCancelled = false;
     std::function<void()> FCancelBusy;
 };
 

@@ -193,6 +193,8 @@ void TCDMainForm::HeaderSized() {
 }
 
 void TCDMainForm::mainlistAfterSelectionChange() {
+    if (!Busy())
+        Button1->setEnabled(true);
     try {
         for (int i = 0; i < TrackList->count(); ++i)
             TrackList->item(i)->setSelected(false);

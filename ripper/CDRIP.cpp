@@ -232,6 +232,12 @@ void TCDRIP::RipRange(std::int32_t StartSector, std::int32_t EndSector, const QS
         FCoder->DeinitStream(mp3.data(), written);
         try {
             WriteAll(file, mp3.data(), written);
+            // The stream's first frame held the place of the VBR header, which only now
+            // knows the frame count and the seek table.
+            const QByteArray tag =
+                FCoder->WriteVBRHeader() && !failure ? FCoder->LameTagFrame() : QByteArray();
+            if (!tag.isEmpty() && !(file.seek(0) && file.write(tag) == tag.size()))
+                throw ECDRIPError("Write error");
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

@@ -48,9 +48,11 @@ public:
         const QPalette& pal = option.palette;
         p->save();
         p->fillRect(option.rect, selected ? pal.highlight() : pal.base());
-        const QPixmap& icon =
-            index.data(TTrackListBox::AudioRole).toBool() ? FList->AudioBitmap : FList->DataBitmap;
-        p->drawPixmap(option.rect.left(), option.rect.top(), icon);
+        const QPixmap icon = !FList->FIcons                                  ? QPixmap()
+                             : index.data(TTrackListBox::AudioRole).toBool() ? FList->AudioBitmap
+                                                                             : FList->DataBitmap;
+        if (!icon.isNull())
+            p->drawPixmap(option.rect.left(), option.rect.top(), icon);
         QRect cell = option.rect.adjusted(icon.width(), 0, 0, 0);
         const QStringList fields = index.data().toString().split('\t');
         p->setPen(selected ? pal.highlightedText().color() : QColor(0, 0, 128));
@@ -71,8 +73,9 @@ private:
     TTrackListBox* FList;
 };
 
-TTrackListBox::TTrackListBox(QHeaderView* header, QWidget* parent)
-    : QListWidget(parent), AudioBitmap(RowBitmap(true)), DataBitmap(RowBitmap(false)), FHeader(header) {
+TTrackListBox::TTrackListBox(QHeaderView* header, QWidget* parent, bool icons)
+    : QListWidget(parent), AudioBitmap(RowBitmap(true)), DataBitmap(RowBitmap(false)), FHeader(header),
+      FIcons(icons) {
     setObjectName("TrackList");
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setFrameShape(QFrame::NoFrame);

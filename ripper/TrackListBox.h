@@ -1,7 +1,9 @@
 #pragma once
 // The ripper's owner-drawn track list: one tab-separated row per track, an icon for audio
 // or data at the left, and each field drawn clipped into the width of its header section,
-// so that the fields line up with the header above the list.
+// so that the fields line up with the header above the list. Without icons it serves
+// other lists of tab-separated rows under a header; fields beyond the header's sections
+// are kept in the row but not drawn.
 
 #include <QListWidget>
 #include <QPixmap>
@@ -17,7 +19,7 @@ public:
     static constexpr int AudioRole = Qt::UserRole;
     static constexpr int RowHeight = 16;
 
-    TTrackListBox(QHeaderView* header, QWidget* parent);
+    TTrackListBox(QHeaderView* header, QWidget* parent, bool icons = true);
     void AddRow(const QString& text, bool audio);
     bool IsAudio(int row) const;
 
@@ -26,4 +28,5 @@ public:
 private:
     friend class TTrackRowDelegate;
     QHeaderView* FHeader;
+    bool FIcons;
 };

@@ -1,0 +1,12 @@
+#include "ripper/RipNames.h"
+
+QString Mp3RipName(const QString& name) {
+    static const QString unsafe = "\"*/:<>?\\|";
+    QString safe = name;
+    for (QChar& c : safe)
+        if (unsafe.contains(c) || c.category() == QChar::Other_Control)
+            c = ' ';
+    if (safe.trimmed().isEmpty())
+        return {};
+    return safe + ".mp3";
+}
