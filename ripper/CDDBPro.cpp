@@ -84,6 +84,8 @@ void TCDDBProgress::FormClose() {
 void RunCDDBExchange(TMMCDDB& cddb, const std::function<void()>& exchange) {
     const auto progress = std::make_unique<TCDDBProgress>(cddb);
     const TTaskWindowsDisabled others(progress.get());
+    // Modal, so that it stays live also above a modal window that started the exchange.
+    progress->setWindowModality(Qt::ApplicationModal);
     progress->show();
     progress->repaint();
     exchange();

@@ -8,6 +8,7 @@
 #include "ripper/MMCDDB.h"
 #include "support/CddbServer.h"
 #include "support/Gui.h"
+#include "support/RecordingLauncher.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -106,6 +107,8 @@ TEST_F(CDDBWindows, WithoutAnEmailAddressNothingIsSent) {
 TEST_F(CDDBWindows, AnExactMatchNamesTheTracksAndALookupWithoutTitlesChangesNothing) {
     TCDMainForm& f = Lookup(Exact({"Morning", "Noon", "Evening"}));
     EXPECT_EQ(Titles(f), (QStringList{"Track 1", "Track 2", "Track 3"}));
+    f.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &f; }));
     TWhenNamedShown progress("CDDBProgress", [](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), "Connecting to 127.0.0.1");
         EXPECT_EQ(static_cast<TCDDBProgress*>(w)->btnCancel->text(), "&Abort");
@@ -119,6 +122,7 @@ TEST_F(CDDBWindows, AnExactMatchNamesTheTracksAndALookupWithoutTitlesChangesNoth
     for (const QString& scene : Scenes)
         EXPECT_TRUE(scene.endsWith("shown disabled")) << scene.toStdString();
     ExpectEverythingBack(f);
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &f; }));
     EXPECT_TRUE(Boxes.Texts().isEmpty());
 
     // An entry without track titles leaves the display as it is.
@@ -166,7 +170,8 @@ TEST_F(CDDBWindows, AnInexactMatchReadsTheRowClickedAndNothingElse) {
                                               : QStringList({"One", "Two", "Three"}));
         // The progress window came back for the read.
         if (!c.Read.isEmpty()) {
-            EXPECT_TRUE(Scenes.contains("Retrieving data... shown disabled")) << Scenes.join(", ").toStdString();
+            EXPECT_TRUE(Scenes.contains("Retrieving data... shown disabled"))
+                << Scenes.join(", ").toStdString();
         }
         ExpectEverythingBack(f);
         f.CDDB->ClearResults();
@@ -282,10 +287,12 @@ TEST_F(CDDBWindows, SitesAreFetchedOncePerRunAndTheChosenSiteIsKeptWithOK) {
     EXPECT_NE(port, 8880);
 }
 
-TEST_F(CDDBWindows, OKNeedsAnEmailAddress) {
+TEST_F(CDDBWindows, OKNeedsAnEmailAddressAndTheHomePageOpensInTheBrowser) {
     TCDMainForm& f = Lookup({});
+    TRecordingLauncher launcher;
     Boxes.Answer(mrOk);
     TWhenNamedShown settings("CDDBDlg", [&](QWidget* dlg) {
+        QTest::mouseClick(Get(dlg, "lblAddress"), Qt::LeftButton);
         TypeInto(dlg, "editEmail", "");
         Click(dlg, "btnOK");
         EXPECT_TRUE(dlg->isVisible());
@@ -298,4 +305,8 @@ TEST_F(CDDBWindows, OKNeedsAnEmailAddress) {
     f.ConfigureCDDB1Click();
     EXPECT_EQ(Boxes.Texts(), (QStringList{NoEmailMessage, NoEmailMessage}));
     EXPECT_EQ(f.CDDB->Email(), "kept@localhost");
+    const std::vector<TLaunch> launches = launcher.Launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].Verb, "open");
+    EXPECT_EQ(launches[0].File, "http://localhost/");
 }
