@@ -2,6 +2,8 @@
 // A one-track audio CD image for the ripper's benchmarks: music-like audio (two tones and
 // noise) as raw CD audio in "album.bin", and its sheet "album.cue".
 
+#include "platform/cdda/CdDrive.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -36,4 +38,11 @@ inline QString MakeAudioImage(const QString& dir, int seconds) {
         cue.write("FILE \"album.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n") < 0)
         return {};
     return cue.fileName();
+}
+
+// Makes the image in dir and puts it into a drive of the drive list; the drive's index, -1
+// when the image could not be made.
+inline int AddAudioImageDrive(const QString& dir, int seconds) {
+    const QString cue = MakeAudioImage(dir, seconds);
+    return cue.isEmpty() ? -1 : TCdDriveList::Instance().AddImage(cue);
 }

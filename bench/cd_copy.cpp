@@ -4,7 +4,6 @@
 // into sox writing the WAV.
 
 #include "audio/acm/MMACMCvt.h"
-#include "platform/cdda/CdDrive.h"
 #include "platform/runtime/Application.h"
 #include "ripper/MMCDATyp.h"
 #include "ripper/MMCDRead.h"
@@ -64,10 +63,9 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     QTemporaryDir dir;
     WorkDir = &dir;
-    const QString cue = MakeAudioImage(dir.path(), Seconds);
-    if (cue.isEmpty())
+    Drive = AddAudioImageDrive(dir.path(), Seconds);
+    if (Drive < 0)
         return 1;
-    Drive = TCdDriveList::Instance().AddImage(cue);
     InitializePeerBenchmark(argc, argv);
     return RunWithPeerRatio("BM_CopyChain", "BM_DdSox", 1.0);
 }

@@ -1,7 +1,6 @@
 // Ripping a ten-minute audio track of a CUE/BIN image to WAV with jitter correction on,
 // through the ripping component, against cd-paranoia reading the same image.
 
-#include "platform/cdda/CdDrive.h"
 #include "platform/runtime/Application.h"
 #include "ripper/CDRIP.h"
 
@@ -51,10 +50,9 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     QTemporaryDir dir;
     WorkDir = &dir;
-    const QString cue = MakeAudioImage(dir.path(), 600);
-    if (cue.isEmpty())
+    Drive = AddAudioImageDrive(dir.path(), 600);
+    if (Drive < 0)
         return 1;
-    Drive = TCdDriveList::Instance().AddImage(cue);
     InitializePeerBenchmark(argc, argv);
     return RunWithPeerRatio("BM_CDRIPJitterCorrected", "BM_CdParanoia", 1.0);
 }

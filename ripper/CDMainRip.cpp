@@ -173,7 +173,8 @@ void TCDMainForm::CreateRipRoad() {
     ripLayout->addWidget(drop);
     ripLayout->addWidget(PTShellTree1, 1);
     ripLayout->addLayout(buttons);
-    ToolWindow971->setFixedSize(360, 420);
+    PTShellTree1->expand(folders->index("/"));
+    ToolWindow971->setFixedSize(400, 420);
 
     ToolWindow972 = ToolWindow(this, "ToolWindow972", "Rename MP3 Track", false);
     blue = new QLineEdit(ToolWindow972);
