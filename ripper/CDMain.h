@@ -157,6 +157,7 @@ public:
     void EditTrackName1Click();
     void ToolbarButton971Click();
     void Button3Click();
+    void btnCancelRipClick();
     void CDRIP1Progress(QObject* Sender, std::uint16_t PercentComplete);
     void CDRIP1EndTrack(QObject* Sender, std::uint16_t TrackNum);
     void combobox1Change();

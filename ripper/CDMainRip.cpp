@@ -211,10 +211,7 @@ void TCDMainForm::CreateRipRoad() {
     connect(ToolbarButton971, &QPushButton::clicked, this, &TCDMainForm::ToolbarButton971Click);
     connect(PTShellTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TCDMainForm::PTShellTree1Change);
-    connect(btnCancelRip, &QPushButton::clicked, this, [this] {
-        FRipCancelled = true;
-        CDRIP1->CancelRip();
-    });
+    connect(btnCancelRip, &QPushButton::clicked, this, &TCDMainForm::btnCancelRipClick);
     CDRIP1->OnProgress = [this](QObject* sender, std::uint16_t percent) { CDRIP1Progress(sender, percent); };
     CDRIP1->OnEndTrack = [this](QObject* sender, std::uint16_t track) { CDRIP1EndTrack(sender, track); };
 }
@@ -291,6 +288,7 @@ void TCDMainForm::Button3Click() {
                    mbOKCancel) != mrOk)
         return;
     ToolWindow971->hide();
+    ToolWindow972->hide();
     Gauge1->setValue(0);
     progress->show();
     FRipCancelled = false;
@@ -312,10 +310,7 @@ void TCDMainForm::Button3Click() {
                 failure = std::current_exception();
             }
         },
-        [this] {
-            FRipCancelled = true;
-            CDRIP1->CancelRip();
-        });
+        [this] { btnCancelRipClick(); });
     progress->hide();
     if (failure) {
         HandleException(failure);
@@ -324,6 +319,12 @@ void TCDMainForm::Button3Click() {
     ElTree1->clear();
     DropFolder.clear();
     PTShellTree1->selectionModel()->clear();
+}
+
+void TCDMainForm::btnCancelRipClick() {
+    // The file being ripped is finished; no later track starts.
+    FRipCancelled = true;
+    CDRIP1->CancelRip();
 }
 
 void TCDMainForm::CDRIP1Progress(QObject*, std::uint16_t PercentComplete) {
