@@ -10,7 +10,9 @@
 
 namespace {
 
-bool InGui() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+bool InGui() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 class TLambdaThread : public TThread {
 public:
@@ -45,11 +47,13 @@ TEST(Threads, SynchronizeRunsInGuiAndEndHandlersFollowTheOrderThreadsEnd) {
                 allInGui = allInGui && InGui();
                 log << QString("sync %1").arg(i);
             });
-            ++turn;
         }));
+        // The next thread's turn comes once this one has ended: a thread that is let go while
+        // the previous one is still winding down may end first.
         threads.back()->OnTerminate = [&, i](TThread*) {
             allInGui = allInGui && InGui();
             log << QString("end %1").arg(i);
+            ++turn;
         };
     }
     for (auto& t : threads)
