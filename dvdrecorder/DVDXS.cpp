@@ -341,6 +341,7 @@ void TSolvane::BuildOptionsWindow() {
         volumeLayout->addWidget(*label);
     }
     grid->addWidget(volume, 2, 0, 1, 2);
+    grid->addWidget(BuildMixerGroup(), 3, 0, 1, 2);
     ToolWindow973->setFixedSize(ToolWindow973->sizeHint().expandedTo(QSize(460, 0)));
 }
 

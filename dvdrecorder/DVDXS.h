@@ -109,6 +109,11 @@ public:
     QLineEdit* ElButtonEdit1;
     QToolButton* ElButtonEdit1Button;
     QPushButton* KamButton5; // "Engine Default"
+    // The mixer group (DVDXSMixer.cpp).
+    QPushButton* KamButton21; // "Edit Mixer"
+    QCheckBox* CheckBox2;     // "Turn OFF": no mixer set-up at the next start
+    void KamButton21Click();
+    void ShowMixerFailure();
 
     // Adds every item of the popup menu to window, so that their shortcuts work there too.
     void ShareShortcuts(QWidget* window);
@@ -188,6 +193,7 @@ private:
     bool MixerTurnedOff() const;
     void BuildPopupMenu();
     void BuildOptionsWindow();
+    QGroupBox* BuildMixerGroup();
     QWidget* BuildRecording();
     // The enabling of Record DVD, Stop, Preview and Save as MP3 (-1 leaves one as it is).
     void EnableRecordingCommands(int record, int stop, int preview, int save);

@@ -153,5 +153,4 @@ void TSolvane::CloseFullScreen() {
 
 void TSolvane::ShowCaptureDevice() {}
 void TSolvane::TakeMasterVolume() {}
-void TSolvane::SetupRecordingMixer() {}
 void TSolvane::LoadSettings() {}

@@ -88,7 +88,23 @@ void TPlaybackMix::Read(std::int64_t at, void* data, std::size_t bytes) const {
     }
 }
 
+void TPlaybackMix::SetCaptureVolume(std::uint32_t left, std::uint32_t right) {
+    FCaptureVolume[0] = std::min(left, kFullVolume);
+    FCaptureVolume[1] = std::min(right, kFullVolume);
+}
+
 namespace {
+
+// Scales 16-bit stereo frames by the capture volume; full volume leaves them as they are.
+void ApplyCaptureVolume(void* data, std::size_t bytes) {
+    const TPlaybackMix& mix = TPlaybackMix::Instance();
+    const std::int64_t volume[2] = {mix.CaptureVolume(0), mix.CaptureVolume(1)};
+    if (volume[0] == TPlaybackMix::kFullVolume && volume[1] == TPlaybackMix::kFullVolume)
+        return;
+    auto* samples = static_cast<std::int16_t*>(data);
+    for (std::size_t i = 0; i < bytes / 2; ++i)
+        samples[i] = std::int16_t(samples[i] * volume[i & 1] / std::int64_t(TPlaybackMix::kFullVolume));
+}
 
 // A capture of the mix: reads the timeline at the pace of the clock from its own cursor.
 class TPlaybackMixIn : public TWaveInDevice {
@@ -148,6 +164,7 @@ public:
         // A reader that fell further behind than the ring reaches loses the oldest part.
         FCursor = std::max(FCursor, mix.Position() - TPlaybackMix::kCapacity);
         mix.Read(FCursor, data, bytes);
+        ApplyCaptureVolume(data, bytes);
         FCursor += std::int64_t(bytes);
         return true;
     }

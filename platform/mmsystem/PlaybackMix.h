@@ -8,6 +8,7 @@
 
 #include "platform/mmsystem/WaveDevice.h"
 
+#include <atomic>
 #include <mutex>
 
 class TPlaybackMix {
@@ -29,6 +30,12 @@ public:
     // where the ring no longer holds them). Reading ahead of now is the caller's error.
     void Read(std::int64_t at, void* data, std::size_t bytes) const;
 
+    // The level captures hear the mix at, per channel on 0..65,535 (65,535: as played); the
+    // mixer's volume of the "Wave Out Mix" source.
+    void SetCaptureVolume(std::uint32_t left, std::uint32_t right);
+    std::uint32_t CaptureVolume(int channel) const { return FCaptureVolume[channel & 1]; }
+    static constexpr std::uint32_t kFullVolume = 65535;
+
     // How far the ring reaches back and ahead.
     static constexpr std::int64_t kCapacity = 44100 * 4 * 8;
 
@@ -42,6 +49,7 @@ private:
     mutable std::int64_t FMs = 0;
     std::vector<std::uint8_t> FRing;
     std::int64_t FWritten = 0; // the end of what was written
+    std::atomic<std::uint32_t> FCaptureVolume[2] = {kFullVolume, kFullVolume};
 };
 
 // Capture device 0.

@@ -435,7 +435,89 @@ List(pa_operation* (*query)(pa_context*, void (*)(pa_context*, const TInfo*, int
     return listing.List;
 }
 
+constexpr std::uint32_t kFullScale = 65535;
+
+pa_volume_t ToPulse(std::uint32_t value) {
+    return pa_volume_t((std::uint64_t(std::min(value, kFullScale)) * PA_VOLUME_NORM + kFullScale / 2) /
+                       kFullScale);
+}
+
+std::uint32_t FromPulse(pa_volume_t volume) {
+    const std::uint64_t value = (std::uint64_t(volume) * kFullScale + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM;
+    return std::uint32_t(std::min<std::uint64_t>(value, kFullScale));
+}
+
+struct TVolumeQuery {
+    pa_threaded_mainloop* Loop;
+    bool Found = false;
+    pa_cvolume Volume{};
+};
+
+template <class TInfo> void TakeVolume(pa_context*, const TInfo* i, int eol, void* data) {
+    auto* q = static_cast<TVolumeQuery*>(data);
+    if (eol == 0 && i) {
+        q->Found = true;
+        q->Volume = i->volume;
+    }
+    SignalLoop(q->Loop);
+}
+
+bool ReadVolume(TPulseContext& context, bool sink, const QByteArray& name, pa_cvolume& volume) {
+    TVolumeQuery query{context.Loop()};
+    context.Finish(sink ? pa_context_get_sink_info_by_name(context.Context(), name.constData(),
+                                                           TakeVolume<pa_sink_info>, &query)
+                        : pa_context_get_source_info_by_name(context.Context(), name.constData(),
+                                                             TakeVolume<pa_source_info>, &query));
+    volume = query.Volume;
+    return query.Found;
+}
+
 } // namespace
+
+bool PulseVolume(bool sink, const QString& name, std::vector<std::uint32_t>& values) {
+    try {
+        TPulseContext context;
+        TLoopLock lock(context.Loop());
+        pa_cvolume volume;
+        if (!ReadVolume(context, sink, name.toUtf8(), volume))
+            return false;
+        values.assign(volume.channels, 0);
+        for (unsigned c = 0; c < volume.channels; ++c)
+            values[c] = FromPulse(volume.values[c]);
+        return true;
+    } catch (const EWaveDeviceError&) {
+        return false;
+    }
+}
+
+bool SetPulseVolume(bool sink, const QString& name, const std::vector<std::uint32_t>& values) {
+    try {
+        TPulseContext context;
+        TLoopLock lock(context.Loop());
+        const QByteArray device = name.toUtf8();
+        pa_cvolume volume;
+        if (!ReadVolume(context, sink, device, volume) || values.size() != volume.channels)
+            return false;
+        for (unsigned c = 0; c < volume.channels; ++c)
+            volume.values[c] = ToPulse(values[c]);
+        struct TDone {
+            pa_threaded_mainloop* Loop;
+            bool Ok = false;
+        } done{context.Loop()};
+        const auto finished = [](pa_context*, int success, void* data) {
+            auto* d = static_cast<TDone*>(data);
+            d->Ok = success != 0;
+            SignalLoop(d->Loop);
+        };
+        context.Finish(sink ? pa_context_set_sink_volume_by_name(context.Context(), device.constData(),
+                                                                 &volume, finished, &done)
+                            : pa_context_set_source_volume_by_name(context.Context(), device.constData(),
+                                                                   &volume, finished, &done));
+        return done.Ok;
+    } catch (const EWaveDeviceError&) {
+        return false;
+    }
+}
 
 bool PulseServerAvailable() {
     try {

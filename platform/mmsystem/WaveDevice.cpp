@@ -1,5 +1,6 @@
 #include "platform/mmsystem/WaveDevice.h"
 
+#include "platform/mmsystem/MixerDevice.h"
 #include "platform/mmsystem/NullWaveDevice.h"
 #include "platform/mmsystem/PlaybackMix.h"
 #include "platform/mmsystem/PulseWaveDevice.h"
@@ -60,6 +61,14 @@ std::unique_ptr<TWaveOutDevice> OpenWaveOutDevice(int deviceId, const TWaveDevic
 
 std::unique_ptr<TWaveInDevice> OpenWaveInDevice(int deviceId, const TWaveDeviceFormat& format, int bufferSize,
                                                 int numBuffers, bool defaultMonitor) {
+    // Device 0 records what the mixer's multiplexer chose: the mix, or a source that is
+    // still there.
+    if (deviceId == 0 && RecordingSource() != QLatin1String("mix")) {
+        const std::vector<TWaveDeviceInfo> list = WaveInDevices();
+        for (std::size_t i = 1; i < list.size() && deviceId == 0; ++i)
+            if (list[i].Name == RecordingSource())
+                deviceId = int(i);
+    }
     if (deviceId == 0) {
         const TWaveDeviceFormat mix = TPlaybackMix::Format();
         if (format.SampleRate != mix.SampleRate || format.Channels != mix.Channels ||

@@ -80,7 +80,8 @@ std::vector<TWaveDeviceInfo> WaveOutDevices();
 // the null input).
 std::vector<TWaveDeviceInfo> WaveInDevices();
 
-// DeviceId indexes the lists above; -1 is the default device. The device buffers
+// DeviceId indexes the lists above; -1 is the default device. Device 0 records the source
+// the mixer's multiplexer chose (MixerDevice.h), the playback mix unless it chose another. The device buffers
 // numBuffers buffers of bufferSize bytes. A capture of the default device with
 // defaultMonitor hears what the default sink plays.
 std::unique_ptr<TWaveOutDevice> OpenWaveOutDevice(int deviceId, const TWaveDeviceFormat& format,
