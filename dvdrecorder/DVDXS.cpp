@@ -1,5 +1,7 @@
 #include "dvdrecorder/DVDXS.h"
 
+#include "audio/chain/MMConnector.h"
+#include "audio/chain/MMWaveIn.h"
 #include "audio/controls/LEDDisplay.h"
 #include "audio/controls/MMSlider.h"
 #include "audio/lame/LameCoder.h"
@@ -76,11 +78,18 @@ TSolvane::TSolvane(TDSDVDGraphBuilder::TNavigatorFactory navigators, QWidget* pa
     BuildWindow();
     GivePictures();
     BuildOptionsWindow();
+    BuildVolumeWindows(Setting);
+    BuildDataStream();
     DVDGraph.OnEvent = [this](const TDVDEvent& e) { RunGuarded([&] { GraphEvent(e); }); };
 }
 
 TSolvane::~TSolvane() {
     DVDGraph.OnEvent = nullptr;
+    // The chains stop before their displays go.
+    MMWaveIn1->Stop();
+    MMWaveIn1->Close();
+    MMConnector1->SetLink(QStringLiteral("Spectrum2"), nullptr);
+    MMConnector2->SetLink(QStringLiteral("Trigger"), nullptr);
     // The navigator and its video widget go after this body has run.
     if (FAttachedVideo)
         FAttachedVideo->removeEventFilter(this);
@@ -97,7 +106,9 @@ void TSolvane::BuildWindow() {
 
     // The video with its transport on the left, the displays and the recording beside it,
     // so that all of it shows in the 400 pixels the window is high.
-    auto* columns = new QHBoxLayout(this);
+    auto* root = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    root->addLayout(columns);
     auto* top = new QVBoxLayout;
     auto* side = new QVBoxLayout;
     columns->addLayout(top);
@@ -189,7 +200,10 @@ void TSolvane::BuildWindow() {
     recording->addStretch();
     side->addLayout(recording);
     side->addWidget(BuildRecording());
+    // The meters under the displays; they need the recording's connector.
+    side->insertWidget(1, BuildMeters());
     side->addStretch();
+    root->addWidget(BuildStatusBar());
     setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
 }
 
@@ -342,6 +356,7 @@ void TSolvane::BuildOptionsWindow() {
     }
     grid->addWidget(volume, 2, 0, 1, 2);
     grid->addWidget(BuildMixerGroup(), 3, 0, 1, 2);
+    BuildOptionsExtras(grid, PageControl1);
     ToolWindow973->setFixedSize(ToolWindow973->sizeHint().expandedTo(QSize(460, 0)));
 }
 
@@ -386,6 +401,7 @@ void TSolvane::closeEvent(QCloseEvent* event) {
         if (RecordingFlag == QLatin1String("yes"))
             KamButton15Click();
     });
+    RunGuarded([this] { SaveSettings(); });
     // An encoding in progress ends after its current chunk; the part encoded is kept.
     if (FEncoding)
         LameCoder1->Cancel();
@@ -400,6 +416,8 @@ void TSolvane::contextMenuEvent(QContextMenuEvent* event) {
 // activates it; the navigator's refusals are of no interest. In the full-screen window
 // the video answers to that window.
 bool TSolvane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DVDMainPage && event->type() == QEvent::Show)
+        DVDMainShow();
     if (watched == FAttachedVideo && FAttachedVideo->parentWidget() == VideoWindow &&
         DVDGraph.HasNavigator()) {
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease) {
@@ -418,8 +436,6 @@ bool TSolvane::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Steps that other parts of the window fill ------------------------------------------
 
-void TSolvane::SetMeterInput(const QString&) {}
-void TSolvane::ResetStatistics() {}
 void TSolvane::ShowCoverPictures() {}
 void TSolvane::BuildTitleChapterMenu() {}
 void TSolvane::ClearTitleChapterMenu() {}

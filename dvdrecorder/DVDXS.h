@@ -6,6 +6,11 @@
 // of the DVD location on the options window.
 
 #include "dvdrecorder/DSDVDGraphBuilder.h"
+#include "dvdrecorder/MeterStatistics.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -22,16 +27,32 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSlider;
+class QSpinBox;
+class QGridLayout;
 class QTabWidget;
 class QToolButton;
 class TImage1X;
 class TLameCoder;
 class TLEDDisplay;
+class TMMAudioLine;
+class TMMBitmapSlider;
 class TMMConnector;
+class TMMConnectorLink;
+class TMMLevel;
+class TMMMixerBlock;
+class TMMMixerDevice;
+class TMMMixerSlider;
+class TMMPeakDetect;
+class TMMSpectrum;
+class TMMWaveIn;
 class TMMDSWaveIn;
 class TMMSlider;
 class TMMWaveFile;
 class TMSEstTimer;
+
+// The text of a system-information item: 9 the memory load, 6 and 7 the free GDI and user
+// resources ("45 %").
+QString SystemInformationText(int item);
 
 class TSolvane : public QWidget {
 public:
@@ -115,6 +136,47 @@ public:
     void KamButton21Click();
     void ShowMixerFailure();
 
+    // The meters and the statistics (DVDXSMeters.cpp): capture device 0 -> MMPeakDetect1
+    // -> MMConnector2 -> the level meters and the spectrum, while a disc plays.
+    TMMWaveIn* MMWaveIn1;
+    TMMPeakDetect* MMPeakDetect1;
+    TMMConnector* MMConnector2;
+    TMMLevel *MMLevel1, *MMLevel2; // right and left
+    TMMSpectrum* MMSpectrum2;
+    QWidget* ElStatusBar1;
+    QLabel* StatusPanels[5];
+    TMeterStatistics Statistics;
+    QString PanelText(int panel) const;
+    void MMConnector2Trigger();
+
+    // The options window's system figures and capture device (DVDXSOptions.cpp).
+    QWidget* DVDMainPage;
+    QProgressBar* SystemBars[3];
+    QLabel* SystemLabels[3];
+    QLabel* lip;
+    QSpinBox* elspin;
+    std::function<QString(int item)> SystemInformation = SystemInformationText;
+    void DVDMainShow();
+    void elspinChange();
+    // The master volume (ToolWindow976) and the recording volume (MMMixerBlock1).
+    QWidget* ToolWindow976;
+    TMMBitmapSlider* MMBitmapSlider1;
+    TMMMixerDevice *MMMixerDevice1, *MMMixerDevice2;
+    TMMAudioLine *MasterLine, *MMAudioLine2;
+    TMMMixerSlider* MMMixerSlider3;
+    TMMMixerBlock* MMMixerBlock1;
+    void MMBitmapSlider1Change();
+    // The settings DataStream: loaded when the window shows, saved when it closes.
+    struct TStoredProperty {
+        QString Key;
+        std::function<QString()> Get;
+        std::function<bool(const QString&)> Set;
+        QString Designed;
+    };
+    std::vector<TStoredProperty> DataStream;
+    static const QString DataStreamKey;
+    void SaveSettings();
+
     // Adds every item of the popup menu to window, so that their shortcuts work there too.
     void ShareShortcuts(QWidget* window);
 
@@ -194,6 +256,11 @@ private:
     void BuildPopupMenu();
     void BuildOptionsWindow();
     QGroupBox* BuildMixerGroup();
+    QWidget* BuildMeters();
+    QWidget* BuildStatusBar();
+    void BuildOptionsExtras(QGridLayout* grid, QTabWidget* pages);
+    void BuildVolumeWindows(QGroupBox* setting);
+    void BuildDataStream();
     QWidget* BuildRecording();
     // The enabling of Record DVD, Stop, Preview and Save as MP3 (-1 leaves one as it is).
     void EnableRecordingCommands(int record, int stop, int preview, int save);
@@ -214,6 +281,7 @@ private:
     void SetTimeDisplays(const QString& text);
 
     QPointer<QWidget> FAttachedVideo; // the navigator owns it
+    std::unique_ptr<TMMConnectorLink> FConnectorTrigger;
     bool FEncoding = false;
     int FLastTitle = -1; // -1: none seen
 };

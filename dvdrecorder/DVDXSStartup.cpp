@@ -113,7 +113,7 @@ void TSolvane::showEvent(QShowEvent* event) {
 // "Turn OFF" on the options window, as the settings keep it.
 bool TSolvane::MixerTurnedOff() const {
     TRegistry registry;
-    if (!registry.OpenKey(QStringLiteral("\\software\\Quarvel Studios\\Solvane\\DataStream"), false))
+    if (!registry.OpenKey(DataStreamKey, false))
         return false;
     return registry.ReadString(QStringLiteral("CheckBox2.Checked")) == BooleanText(true);
 }
@@ -150,7 +150,3 @@ void TSolvane::CloseFullScreen() {
 }
 
 // --- Steps that the meters, statistics and settings fill --------------------------------
-
-void TSolvane::ShowCaptureDevice() {}
-void TSolvane::TakeMasterVolume() {}
-void TSolvane::LoadSettings() {}

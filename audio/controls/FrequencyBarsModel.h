@@ -32,6 +32,9 @@ struct TSpectrumSettings {
     bool InactiveDoted = false;
     bool DrawGrid = true;
     bool DrawInactive = false;
+    bool DisplayPeak = true;    // the peak marks
+    bool DrawAmpScale = false;  // dB figures at the grid's lines
+    bool DrawFreqScale = false; // frequencies along the bottom
 };
 
 class TSpectrumModel {

@@ -83,6 +83,7 @@ void TMMSpectrum::paintEvent(QPaintEvent*) {
             painter.drawLine(x, 0, x, h);
         }
     }
+    DrawScales(painter, s);
     if (!FEnabled)
         return;
     if (s.Kind == skScroll) {
@@ -133,9 +134,31 @@ void TMMSpectrum::paintEvent(QPaintEvent*) {
             break;
         }
         const double peak = FModel.Position(peaks[std::size_t(bar)]);
-        if (peak > 0 && (s.Kind == skPeaks || s.Decay.PeakSpeed > 0 || s.Decay.PeakDelay > 0)) {
+        if (peak > 0 &&
+            (s.Kind == skPeaks || (s.DisplayPeak && (s.Decay.PeakSpeed > 0 || s.Decay.PeakDelay > 0)))) {
             painter.setPen(Qt::white);
             painter.drawLine(QPointF(left, h - peak * h), QPointF(std::max(right - 1, left), h - peak * h));
+        }
+    }
+}
+
+void TMMSpectrum::DrawScales(QPainter& painter, const TSpectrumSettings& s) const {
+    QFont font = painter.font();
+    font.setPixelSize(8);
+    painter.setFont(font);
+    painter.setPen(QColor(120, 160, 120));
+    const int w = width(), h = height();
+    if (s.DrawAmpScale)
+        for (int i = 1; i < 4; ++i) {
+            const double fraction = 1 - i / 4.0;
+            const double db = s.LogAmp ? TSpectrumModel::Floor * (1 - fraction) : fraction * 100;
+            painter.drawText(2, h * i / 4 - 1, QString::number(int(db)) + (s.LogAmp ? "dB" : "%"));
+        }
+    if (s.DrawFreqScale) {
+        const int count = FModel.BarCount();
+        for (int i = 1; i < 4 && count > 0; ++i) {
+            const double hz = FModel.BarFrequency(count * i / 4);
+            painter.drawText(w * i / 4 + 2, h - 2, QString::number(hz / 1000, 'f', 1) + "k");
         }
     }
 }

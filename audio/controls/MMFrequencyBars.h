@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <atomic>
 
+class QPainter;
 class QTimer;
 
 class TMMSpectrum : public QWidget, public TMMConnectorLink {
@@ -33,6 +34,7 @@ protected:
 
 private:
     void Tick();
+    void DrawScales(QPainter& painter, const TSpectrumSettings& s) const;
     // The horizontal span of a bar, 0 to 1, on a linear or logarithmic frequency scale.
     std::pair<double, double> BarSpan(int bar, int count, bool logFreq) const;
 
