@@ -311,7 +311,13 @@ TEST(SolvaneMeters, StatisticsOfThePlayingDisc) {
     const double at1000 = w.PanelText(3).section(' ', 3, 3).toDouble();
     EXPECT_NEAR(maxFrequency, 1000, 43.07) << w.PanelText(0).toStdString();
     EXPECT_NEAR(at1000, -18.06, 1.5) << w.PanelText(3).toStdString();
+    // Stopping switches the meters off and, once the disc has stopped, shows the panels'
+    // first texts; no late buffer overwrites them.
     w.Stop1->trigger();
-    EXPECT_FALSE(w.MMWaveIn1->Started());
+    EXPECT_TRUE(rig.WaitFor([&] {
+        rig.RunClock(20, 2);
+        return !w.MMWaveIn1->Started() && w.PanelText(0) == "Max Frequency: ---";
+    }));
+    rig.RunClock(200, 2);
     EXPECT_EQ(w.PanelText(0), "Max Frequency: ---");
 }
