@@ -1,13 +1,13 @@
 #pragma once
 // The recorder's window over the libdvdnav player with no drives, for the generated
-// discs, on a virtual clock that runs a few times faster than real time; the sound goes to
-// the null device.
+// discs, on a paced virtual clock that the test runs a few times faster than real time; the
+// sound goes to the null device.
 
 #include "dvdrecorder/DVDXS.h"
 #include "platform/dvd/DVDPlayer.h"
 #include "platform/dvd/DVDVideoWindow.h"
 #include "platform/mmsystem/WaveDevice.h"
-#include "support/FakeSleeper.h"
+#include "support/PacedClock.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -18,14 +18,14 @@
 
 struct TDiscRig {
     QTemporaryDir NoDrives; // a device folder without drives
-    TFakeSleeper Clock;
+    TPacedClock Clock;      // only the test moves it: the player and the meter capture wait for it
     TScriptedDialogs Dialogs;
     TSolvane Window{[this] { return std::make_unique<TDVDPlayer>(NoDrives.path()); }};
 
     TDiscRig() { SetWaveBackend(TWaveBackend::Null); }
     ~TDiscRig() { SetWaveBackend(TWaveBackend::Auto); }
 
-    // Serves the window while the clock moves 5 ms per real millisecond or more, until the
+    // Serves the window while the clock moves 5 ms per real millisecond or so, until the
     // condition holds or ms of clock have passed.
     template <class Pred> bool RunUntil(Pred done, std::uint64_t ms = 30000) {
         const std::uint64_t end = GetTickCount64() + ms;
