@@ -2,8 +2,8 @@
 
 #include "platform/shell/Launcher.h"
 
-void TBUExecute::exec(const QString& FileName, const QString& Parameters, const QString& Directory) {
-    Launcher().Open(FileName, Parameters, Directory);
+bool TBUExecute::exec(const QString& FileName, const QString& Parameters, const QString& Directory) {
+    return Launcher().Open(FileName, Parameters, Directory);
 }
 
 void TBUExecute::ExecuteAndWait(const QString& CommandLine, int ShowWindow) {

@@ -1,5 +1,10 @@
 #include "platform/shell/Launcher.h"
 
+#include "platform/shell/FileProperties.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +45,35 @@ public:
         process.waitForFinished(-1);
         return process.exitCode();
     }
+
+    bool ShowProperties(const QString& path) override {
+        QFileInfo info(path);
+        if (!info.exists())
+            return false;
+        if (!ShowInFileManager(info.absoluteFilePath())) {
+            auto* window = new TFilePropertiesDialog(info.absoluteFilePath());
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->setAttribute(Qt::WA_QuitOnClose, false);
+            window->show();
+        }
+        return true;
+    }
+
+private:
+    // The desktop's file manager shows its own properties window when it offers one.
+    static bool ShowInFileManager(const QString& path) {
+        const QString service = QStringLiteral("org.freedesktop.FileManager1");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || !bus.interface())
+            return false;
+        if (!bus.interface()->isServiceRegistered(service).value() &&
+            !bus.interface()->activatableServiceNames().value().contains(service))
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(service, "/org/freedesktop/FileManager1", service,
+                                                           "ShowItemProperties");
+        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        return bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    }
 };
 
 TDesktopLauncher gDesktop;
@@ -52,7 +86,9 @@ TLauncher& Launcher() {
     return l ? *l : gDesktop;
 }
 
-void SetLauncher(TLauncher* launcher) { gLauncher = launcher; }
+void SetLauncher(TLauncher* launcher) {
+    gLauncher = launcher;
+}
 
 QString ResolveProgram(const QString& file, const QString& directory) {
     QString path = QDir::isRelativePath(file) && !directory.isEmpty() ? QDir(directory).filePath(file) : file;

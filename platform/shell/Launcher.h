@@ -15,6 +15,9 @@ public:
     // Starts the command line as a new process and waits until it has ended; returns
     // at once when it cannot be started. Returns the exit code, -1 when not started.
     virtual int RunAndWait(const QString& commandLine) = 0;
+    // "properties": shows the properties of the file (the desktop's file manager, else a
+    // window of ours). False when the file does not exist.
+    virtual bool ShowProperties(const QString& path) = 0;
 };
 
 // The launcher in use: the desktop's unless another one was installed.

@@ -1,8 +1,14 @@
 #include "support/RecordingLauncher.h"
 
-TRecordingLauncher::TRecordingLauncher() : FPrevious(&Launcher()) { SetLauncher(this); }
+#include <QFileInfo>
 
-TRecordingLauncher::~TRecordingLauncher() { SetLauncher(FPrevious); }
+TRecordingLauncher::TRecordingLauncher() : FPrevious(&Launcher()) {
+    SetLauncher(this);
+}
+
+TRecordingLauncher::~TRecordingLauncher() {
+    SetLauncher(FPrevious);
+}
 
 bool TRecordingLauncher::Open(const QString& file, const QString& parameters, const QString& directory) {
     std::lock_guard lock(FMutex);
@@ -14,6 +20,14 @@ int TRecordingLauncher::RunAndWait(const QString& commandLine) {
     std::lock_guard lock(FMutex);
     FLaunches.push_back({"run", commandLine, {}, {}});
     return 0;
+}
+
+bool TRecordingLauncher::ShowProperties(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return false;
+    std::lock_guard lock(FMutex);
+    FLaunches.push_back({"properties", path, {}, {}});
+    return true;
 }
 
 std::vector<TLaunch> TRecordingLauncher::Launches() const {

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct TLaunch {
-    QString Verb; // "open" or "run"
+    QString Verb; // "open", "run" or "properties"
     QString File; // the file or the command line
     QString Parameters;
     QString Directory;
@@ -21,6 +21,8 @@ public:
     ~TRecordingLauncher() override;
     bool Open(const QString& file, const QString& parameters, const QString& directory) override;
     int RunAndWait(const QString& commandLine) override;
+    // Recorded when the file exists.
+    bool ShowProperties(const QString& path) override;
     std::vector<TLaunch> Launches() const;
 
 private:

@@ -1,10 +1,12 @@
-#include "platform/shell/BUExecute.h"
 #include "platform/shell/Launcher.h"
+#include "platform/shell/BUExecute.h"
+#include "platform/shell/FileProperties.h"
 #include "support/Tools.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,4 +33,22 @@ TEST(Launcher, RealLauncherWaitsAndFailsQuietly) {
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_FALSE(Launcher().Open(dir.filePath("missing.doc"), "", dir.path()));
     execute.exec(dir.filePath("missing.doc"), "", dir.path()); // no message, no exception
+}
+
+// The properties window of ours shows what stat says of the file.
+TEST(Launcher, FilePropertiesAgreeWithStat) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("song one.mp3");
+    WriteAll(path, QByteArray(12345, 'x'));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ExeOther);
+    const TToolResult stat = RunTool("stat", {"-c", "%s|%y|%A", path});
+    ASSERT_EQ(stat.ExitCode, 0);
+    const QStringList fields = QString::fromUtf8(stat.Out.trimmed()).split('|');
+    TFilePropertiesDialog window(path);
+    EXPECT_EQ(window.NameValue->text(), "song one.mp3");
+    EXPECT_EQ(window.FolderValue->text(), dir.path());
+    EXPECT_EQ(window.SizeValue->text().remove(',').remove(" bytes"), fields[0]);
+    EXPECT_EQ(window.ModifiedValue->text(), fields[1].left(19));
+    EXPECT_EQ(window.PermissionsValue->text(), fields[2]);
+    EXPECT_FALSE(Launcher().ShowProperties(dir.filePath("missing.mp3")));
 }
