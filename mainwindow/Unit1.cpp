@@ -94,6 +94,7 @@ Tmaster::Tmaster(QWidget* parent)
     BuildInspector();
     BuildExports();
     BuildExplorerLinks();
+    BuildLaunch();
     // The designed size is too narrow for the menu bar in some fonts and styles: a menu bar
     // that does not fit hides its last menus behind an overflow button.
     setFixedSize(

@@ -9,6 +9,7 @@
 #include "audio/tools/MasterLink.h"
 #include "engine/layout/BurnImageLink.h"
 #include "mainwindow/BUScreenCanvas.h"
+#include "mainwindow/MMProperties.h"
 #include "mainwindow/Playlist.h"
 #include "mainwindow/PlaylistView.h"
 #include "platform/runtime/PropertySaver.h"
@@ -31,6 +32,8 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class TAHMAppStarter;
+class TBUExecute;
 class TKnob;
 class TLEDDisplay;
 class TMMAudioFile;
@@ -218,6 +221,45 @@ public:
     void DigitalOptionsMP3ENV1Click();
     // The transfer window copies or moves the playlist's files into one folder.
     void DigitalOptionsXTransferFiles1Click();
+    // The MP3 to WAV and the Corlith windows on the selected item, the ID3v2 viewer.
+    void DigitalOptionsMP3toWav1Click(); // also the popup's "MP3 to Wav"
+    void Corlith1Click();                // also "Corlith" of Digital Options
+    void DFWImageButton15Click();
+    void ID3V21Click();
+
+    // The other programs, the files' properties, the multimedia settings, the web pages,
+    // the about box and the window toggles.
+    TBUExecute* BUExecute1;
+    TAHMAppStarter* AHMAppStarter1;
+    TMMProperties* MMProperties1;
+    QPushButton *FlatButton7, *FlatButton6, *ImageButton13xz, *ImgBtn2, *FlatButton3, *DFWImageButton15,
+        *FlatButton5, *FlatButton8;
+    QPushButton *ImageButton8, *FlatButton9, *DFWImageButton17, *DFWImageButton5, *DFWImageButton8;
+    QMenu* Handheld1; // "Vantry CD LabelPRO"
+    // The maker's web site; the links open pages under it.
+    static const QString WebSite;
+    void FlatButton7Click();        // the DVD recorder; also "Solvane Technology"
+    void FlatButton6Click();        // the ripper; also ImageButton13xz and "Kelbrook CD Ripping"
+    void selectedpropertiesClick(); // also "Selected File Properties"
+    void FileProperties1Click();
+    // FileMultimediaPropertiesSystemAudio1Click, Video1, MIDI1 and CDAudio1.
+    void ShowMultimediaProperties(TMMPropertiesSheet sheet);
+    void HelpOnlineAccess1Click();
+    void HelpDiscussionGroups1Click();
+    void HelpQuarvelStudiosontheWeb1Click();
+    void HelpAvailableUpgrades1Click();
+    void FlatButton8Click();
+    void FeaturedArtistFeaturedMusician1Click();
+    void FeaturedArtist1Click();
+    void HelpAboutZQ1Click();
+    void ImageButton8Click();
+    void FlatButton9Click();
+    void DFWImageButton17Click();
+    void DFWImageButton5Click();
+    void DFWImageButton8Click();
+    // Also MainMenu20001MenuClose and MainMenu20001CloseQuery.
+    void MainMenu20001MenuCommand();
+
     // The player: the chain source > equalizer > volume > output > connector, its buttons, position slider,
     // time displays, knob and cue points; the "MP3 TrackINF" menu of the track it moves to.
     TMMAudioFile* MMAudioFileX1;
@@ -433,6 +475,12 @@ private:
     bool WriteExportPage(const QString& fileName);
     void ExportSpreadsheet(const QString& title, const QString& time);
     std::unique_ptr<QPrinter> FPrinter;
+    void BuildLaunch();
+    void OpenWebPage(const QString& path);
+    // Whether the program folder holds the program (named as on Windows, "SolvaneX") ready
+    // to run; and the message when it could not be started.
+    bool ProgramReady(const QString& program) const;
+    void ReportNotStarted(const QString& program);
     // Enables and captions the bank items of the banks that hold a playlist.
     void ShowBanks();
     void AssignBank(bool caption);

@@ -4,6 +4,7 @@
 
 #include "mainwindow/ForeignPlaylists.h"
 #include "mainwindow/MRUList.h"
+#include "mainwindow/MenuItems.h"
 #include "mainwindow/PlaylistFile.h"
 #include "mainwindow/SharedFolders.h"
 #include "mainwindow/StepProgress.h"
@@ -26,15 +27,6 @@ const QString OpenFilter = OwnPlaylistFilter + QStringLiteral("|WinAmp M3U|*.m3u
 enum { ftOwn = 1, ftM3U = 2, ftPLS = 3 };
 const QString BareLineText = QStringLiteral(
     "Quarvel Studios does not support this M3U file-please update this file with a newer version of WinAmp");
-
-QAction* AddItem(QMenu* menu, QAction* before, const QString& name, const QString& text,
-                 const QKeySequence& key = {}) {
-    auto* action = new QAction(text, menu);
-    action->setObjectName(name);
-    action->setShortcut(key);
-    menu->insertAction(before, action);
-    return action;
-}
 
 // Items whose handlers come with their windows: shown, disabled.
 void AddLaterItem(QMenu* menu, QAction* before, const QString& name, const QString& text,

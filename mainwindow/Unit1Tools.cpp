@@ -1,14 +1,20 @@
-// The main window's tool windows: the ID3 editor and the MPEG scan window open on the
-// playlist's selected item; the transfer window on the whole playlist.
+// The main window's tool windows: the ID3 editor, the MPEG scan window, the MP3 to WAV
+// and the Corlith windows open on the playlist's selected item; the transfer window on
+// the whole playlist.
 
+#include "audio/chain/MMWaveOut.h"
+#include "audio/tools/ID32.h"
 #include "audio/tools/MPEGSCANER.h"
 #include "audio/tools/id3master.h"
+#include "audio/tools/mp32wav.h"
+#include "audio/tools/offline.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/filetransfer.h"
 #include "platform/runtime/Modal.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 
 void Tmaster::BuildTools() {
     auto* id3 = DigitalOptions1->findChild<QAction*>("DigitalOptionsID31");
@@ -22,6 +28,16 @@ void Tmaster::BuildTools() {
     auto* transfer = DigitalOptions1->findChild<QAction*>("DigitalOptionsXTransferFiles1");
     transfer->setEnabled(true);
     connect(transfer, &QAction::triggered, this, &Tmaster::DigitalOptionsXTransferFiles1Click);
+    auto* toWav = DigitalOptions1->findChild<QAction*>("DigitalOptionsMP3toWav1");
+    auto* popupToWav = PopupMenu20001->findChild<QAction*>("MP3toWav1");
+    auto* corlith = DigitalOptions1->findChild<QAction*>("DigitalOptionsCorlith1");
+    FNeedSelection.push_back(toWav);
+    popupToWav->setEnabled(true);
+    corlith->setEnabled(true);
+    for (QAction* a : {toWav, popupToWav})
+        connect(a, &QAction::triggered, this, &Tmaster::DigitalOptionsMP3toWav1Click);
+    for (QAction* a : {Corlith1, corlith})
+        connect(a, &QAction::triggered, this, &Tmaster::Corlith1Click);
 }
 
 QString Tmaster::SelectedItemPath() const {
@@ -51,6 +67,11 @@ void Tmaster::ScanDecodeFile1Click() {
     });
 }
 
+void Tmaster::DFWImageButton15Click() {
+    DFWImageButton15->setDown(false);
+    ScanDecodeFile1Click();
+}
+
 void Tmaster::DigitalOptionsMP3ENV1Click() {
     if (mainlist->SelectedRows().empty())
         return;
@@ -65,4 +86,29 @@ void Tmaster::DigitalOptionsXTransferFiles1Click() {
     StopPlayback();
     Tfilexfer transfer(FPlaylist, this);
     ShowModal(&transfer);
+}
+
+void Tmaster::DigitalOptionsMP3toWav1Click() {
+    if (mainlist->SelectedRows().empty())
+        return;
+    StopPlayback();
+    WithConnectorOff([this] {
+        Tmp3wav convert(this, this);
+        ShowModal(&convert);
+    });
+}
+
+void Tmaster::Corlith1Click() {
+    FPlaying = false;
+    if (mainlist->SelectedRows().empty())
+        return;
+    MMWaveOutx1->Stop();
+    MMWaveOutx1->Close();
+    TMpegEdit edit(this, this);
+    ShowModal(&edit);
+}
+
+void Tmaster::ID3V21Click() {
+    TID3V2X viewer(this, this);
+    ShowModal(&viewer);
 }

@@ -22,6 +22,7 @@ void DrawTitle(QPainter& painter, int y, const QString& text, const QFont& font)
     const QFontMetrics metrics(painter.font());
     painter.drawText(Left, y + metrics.ascent(), text);
 }
+} // namespace
 
 QPixmap SplashPicture() {
     QPixmap pixmap(437, 246);
@@ -40,7 +41,6 @@ QPixmap SplashPicture() {
     DrawTitle(painter, 100, "3.4 ZQ Edition", QFont("Sans", 11));
     return pixmap;
 }
-} // namespace
 
 Tsplashy::Tsplashy(QWidget* owner) : QDialog(owner, Qt::FramelessWindowHint) {
     setObjectName("splashy");

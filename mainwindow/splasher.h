@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPixmap>
 
 class QLabel;
 class QTimer;
@@ -13,6 +14,9 @@ extern int SplashStep;
 
 // The font, made smaller where needed, in which the text is at most width pixels wide.
 QFont FittingFont(QFont font, const QString& text, int width);
+
+// The program's picture: its title beside a disc, 437 by 246 pixels.
+QPixmap SplashPicture();
 
 class Tsplashy : public QDialog {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "audio/tools/id3master.h"
 #include "mainwindow/Unit1.h"
 #include "support/Gui.h"
+#include "support/MasterWithItems.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempAppDir.h"
 #include "support/Tools.h"
@@ -16,39 +17,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
-
-class ToolWindows : public ::testing::Test {
-protected:
-    TTempAppDir App;
-    TScriptedDialogs Boxes;
-    QTemporaryDir Music;
-    std::unique_ptr<Tmaster> M;
-    QString A, B;
-
-    void SetUp() override {
-        WriteAll(App.File("License.txt"), "started"); // not the first run
-        A = Music.filePath("a.mp3");
-        B = Music.filePath("b.mp3");
-        MakeMp3(A, 1, 44100, 2, {"-b", "64"});
-        MakeMp3(B, 1, 44100, 1, {"-b", "64"});
-        ASSERT_EQ(RunTool("id3v2", {"-1", "-t", "Bee", B}).ExitCode, 0);
-        M = std::make_unique<Tmaster>();
-        M->ListBox2->addItems({A, B});
-        M->AddListedFiles();
-        ASSERT_EQ(M->FPlaylist.Count(), 2);
-    }
-    void TearDown() override {
-        M->close();
-        M.reset();
-    }
-    void Select(int row) {
-        M->mainlist->clearSelection();
-        M->mainlist->setCurrentItem(M->mainlist->topLevelItem(row), 0, QItemSelectionModel::Select);
-    }
-};
-
-} // namespace
+class ToolWindows : public TMasterWithItems {};
 
 TEST_F(ToolWindows, TheID3EditorOpensOnTheSelectedItem) {
     // Without a selection the entries do nothing.
@@ -58,7 +27,7 @@ TEST_F(ToolWindows, TheID3EditorOpensOnTheSelectedItem) {
     M->DigitalOptions1Click();
     EXPECT_FALSE(M->DigitalOptions1->findChild<QAction*>("DigitalOptionsID31")->isEnabled());
 
-    Select(1);
+    Select({1});
     EXPECT_EQ(M->SelectedItemPath(), B);
     EXPECT_EQ(M->FSelectedPath, B);
     M->PopupMenu20001Popup();
@@ -86,7 +55,7 @@ TEST_F(ToolWindows, TheScanWindowOpensModallyOrNot) {
     M->ScanDecodeFile1Click();
     EXPECT_EQ(MP3S, nullptr);
 
-    Select(0);
+    Select({0});
     QString shown;
     QTimer::singleShot(0, [&] {
         ASSERT_NE(MP3S, nullptr);
@@ -99,7 +68,7 @@ TEST_F(ToolWindows, TheScanWindowOpensModallyOrNot) {
     EXPECT_EQ(MP3S, nullptr);
 
     // "MP3 ENV" leaves it open beside the main window.
-    Select(1);
+    Select({1});
     M->DigitalOptions1Click();
     Trigger(M.get(), "DigitalOptionsMP3ENV1");
     ASSERT_NE(MP3S, nullptr);
