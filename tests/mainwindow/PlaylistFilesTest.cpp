@@ -382,11 +382,10 @@ TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
     const QStringList byItems{"FileDeleteAllFiles1",    "FileSaveall1",  "FilePrintPlaylist1",
                               "ExportQVLExporttoHTML1", "ExportQVLXML1", "ExportQVLExcel1",
                               "ExportQVLWordDocument2"};
-    const QStringList bySelection{"DigitalOptionsID31", "DigitalOptionsMP3ENV1"};
-    // Items whose windows come later stay disabled whatever the playlist holds.
-    const QStringList later{"FileProperties1",        "DigitalOptionsMP3toWav1",
-                            "DigitalOptionsCorlith1", "ViewSelectedFileProperties1",
-                            "selectedproperties",     "MP3toWav1"};
+    const QStringList bySelection{"DigitalOptionsID31", "DigitalOptionsMP3ENV1", "DigitalOptionsMP3toWav1"};
+    // Items whose handlers look at the playlist themselves.
+    const QStringList always{"DigitalOptionsXTransferFiles1", "DigitalOptionsCorlith1", "FileProperties1",
+                             "ViewSelectedFileProperties1",   "selectedproperties",     "MP3toWav1"};
     struct TCase {
         int Items;
         bool Selected;
@@ -412,9 +411,8 @@ TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
         for (const QString& name : bySelection)
             EXPECT_EQ(Get<QAction>(m.get(), name)->isEnabled(), c.Items > 0 && c.Selected)
                 << name.toStdString() << c.Menu;
-        for (const QString& name : later)
-            EXPECT_FALSE(Get<QAction>(m.get(), name)->isEnabled()) << name.toStdString();
-        EXPECT_TRUE(Get<QAction>(m.get(), "DigitalOptionsXTransferFiles1")->isEnabled());
+        for (const QString& name : always)
+            EXPECT_TRUE(Get<QAction>(m.get(), name)->isEnabled()) << name.toStdString();
     }
     Close(m);
 }
