@@ -84,12 +84,6 @@ public:
                 a.Files << f;
             a.Result = a.Files.isEmpty() ? 0 : 1;
             break;
-        case TDialogRequest::PrinterSetup: {
-            QPrinter printer;
-            QPrintDialog dialog(&printer, parent);
-            a.Result = dialog.exec() == QDialog::Accepted ? 1 : 0;
-            break;
-        }
         case TDialogRequest::Print: {
             QPrintDialog dialog(r.Printer, parent);
             a.Result = dialog.exec() == QDialog::Accepted ? 1 : 0;
@@ -291,12 +285,6 @@ QString SelectFolderDialog(const QString& title, const QString& initialDir) {
     r.InitialDir = initialDir;
     QStringList files = AskInGui(r).Files;
     return files.isEmpty() ? QString() : files.first();
-}
-
-bool PrinterSetupDialog() {
-    TDialogRequest r;
-    r.Kind = TDialogRequest::PrinterSetup;
-    return AskInGui(r).Result != 0;
 }
 
 bool ChoosePrinter(QPrinter& printer) {

@@ -46,7 +46,6 @@ struct TDialogRequest {
         OpenFile,
         SaveFile,
         SelectFolder,
-        PrinterSetup,
         Print
     };
     TKind Kind = Message;
@@ -99,7 +98,6 @@ TFileChoice ChooseOpenFiles(const QString& title, const QString& filter, const Q
 QString SaveFileDialog(const QString& title, const QString& filter, const QString& initialDir = {},
                        const QString& fileName = {}, const QString& defaultSuffix = {});
 QString SelectFolderDialog(const QString& title, const QString& initialDir = {});
-bool PrinterSetupDialog();
 // The print dialog over a printer the caller owns: true when the user chose to print, the
 // printer then set up as chosen (device or file, paper, copies); false when cancelled.
 bool ChoosePrinter(QPrinter& printer);
