@@ -226,6 +226,14 @@ public:
     void Corlith1Click();                // also "Corlith" of Digital Options
     void DFWImageButton15Click();
     void ID3V21Click();
+    // The cover designer, plain or with the playlist's captions on a label.
+    void FlatButton5Click(); // also "Create CD Label"
+    void VantryCDLabelPROCreateCDIncludePlaylist1Click();
+    void Handheld1Click();
+    // The explorer beside the main window, or modal to load files; the link list.
+    void ImgBtn2Click(); // also "Load MP3 Files" and "Explorer Interface"
+    void FlatButton3Click();
+    void HelpOnlineCommunity1Click();
 
     // The other programs, the files' properties, the multimedia settings, the web pages,
     // the about box and the window toggles.

@@ -3,6 +3,8 @@
 #include "mainwindow/MRUList.h"
 #include "mainwindow/NetDirect.h"
 #include "mainwindow/Unit1.h"
+#include "mainwindow/explorer.h"
+#include "platform/runtime/Modal.h"
 
 namespace {
 // The list on the maker's site.
@@ -19,4 +21,27 @@ void Tmaster::BuildExplorerLinks() {
     ExplorerFolders = new TMRUList(this, 7);
     ExplorerFolders->setObjectName("LMDMRUList1");
     ExplorerFolders->Bind(GlobalHex, "explorerx.MRUList");
+}
+
+void Tmaster::ImgBtn2Click() {
+    if (!explorerx)
+        return;
+    WithConnectorOff([] {
+        explorerx->show();
+        explorerx->raise();
+    });
+}
+
+void Tmaster::FlatButton3Click() {
+    if (!explorerx)
+        return;
+    WithConnectorOff([] {
+        // A window already open beside the main window becomes modal only when shown anew.
+        explorerx->hide();
+        ShowModal(explorerx);
+    });
+}
+
+void Tmaster::HelpOnlineCommunity1Click() {
+    NetDirect1->ShowLinks();
 }

@@ -62,19 +62,14 @@ void Tmaster::BuildLaunch() {
         column->insertLayout(1, tools);
         column->insertLayout(2, views);
     }
-    // The explorer and the label designer come with their windows.
-    for (QPushButton* b : {ImgBtn2, FlatButton3, FlatButton5})
-        b->setEnabled(false);
-
     // Menus.
     QAction* reset = DigitalOptionsResetProgram1;
     QAction* ripping = AddItem(DigitalOptions1, reset, "DigitalOptionsKelbrookCDRipping1",
                                "Kelbrook CD Ripping", Qt::CTRL | Qt::Key_X);
-    AddItem(File1, FileOpenPlaylistFiles1, "FileExplorerInterface2", "Explorer Interface",
-            Qt::CTRL | Qt::Key_E)
-        ->setEnabled(false);
+    QAction* explorerInterface = AddItem(File1, FileOpenPlaylistFiles1, "FileExplorerInterface2",
+                                         "Explorer Interface", Qt::CTRL | Qt::Key_E);
     File1->insertSeparator(FileOpenPlaylistFiles1);
-    AddItem(PopupMenu20001, EditID31, "LoadMP3Files1", "Load MP3 Files")->setEnabled(false);
+    QAction* loadFiles = AddItem(PopupMenu20001, EditID31, "LoadMP3Files1", "Load MP3 Files");
     auto* fileProperties = File1->findChild<QAction*>("FileProperties1");
     auto* multimedia = new QMenu("Multimedia Properties", File1);
     multimedia->setObjectName("FileMultimediaProperties1");
@@ -98,9 +93,10 @@ void Tmaster::BuildLaunch() {
     QAction* solvane = AddItem(dvd, nullptr, "DVDSolvaneTechnology1", "Solvane Technology");
     AddItem(dvd, nullptr, "DVDQuarvelDVDPlayer1", "Quarvel DVD Player")->setEnabled(false);
     Handheld1 = AddMenu(menuBar(), "Handheld1", "Vantry CD LabelPRO");
-    AddItem(Handheld1, nullptr, "VantryCDLabelPROCreateCDLabel1", "Create CD Label")->setEnabled(false);
-    AddItem(Handheld1, nullptr, "VantryCDLabelPROCreateCDIncludePlaylist1", "Create CD (Include) Playlist")
-        ->setEnabled(false);
+    QAction* label = AddItem(Handheld1, nullptr, "VantryCDLabelPROCreateCDLabel1", "Create CD Label");
+    QAction* includePlaylist = AddItem(Handheld1, nullptr, "VantryCDLabelPROCreateCDIncludePlaylist1",
+                                       "Create CD (Include) Playlist");
+    FNeedItems.push_back(includePlaylist);
     QMenu* featured = AddMenu(menuBar(), "FeaturedArtist", "Fe&atured Artist");
     QAction* musician = AddItem(featured, nullptr, "FeaturedArtistFeaturedMusician1", "Featured Musician");
     QAction* artist = AddItem(featured, nullptr, "FeaturedArtist1", "Featured Artist");
@@ -110,8 +106,7 @@ void Tmaster::BuildLaunch() {
     QAction* web = AddItem(help, nullptr, "HelpQuarvelStudiosontheWeb1", "Quarvel Studios on the Web");
     QAction* upgrades = AddItem(help, nullptr, "HelpAvailableUpgrades1", "Available Upgrades");
     help->addSeparator();
-    // The link list comes with the explorer.
-    AddItem(help, nullptr, "HelpOnlineCommunity1", "Online Community")->setEnabled(false);
+    QAction* community = AddItem(help, nullptr, "HelpOnlineCommunity1", "Online Community");
     QAction* about = AddItem(help, nullptr, "HelpAboutZQ1", "About ZQ");
     groups->setEnabled(false);
     upgrades->setEnabled(false);
@@ -122,6 +117,16 @@ void Tmaster::BuildLaunch() {
         connect(b, &QPushButton::clicked, this, &Tmaster::FlatButton6Click);
     connect(ripping, &QAction::triggered, this, &Tmaster::FlatButton6Click);
     connect(DFWImageButton15, &QPushButton::clicked, this, &Tmaster::DFWImageButton15Click);
+    connect(ImgBtn2, &QPushButton::clicked, this, &Tmaster::ImgBtn2Click);
+    for (QAction* a : {loadFiles, explorerInterface})
+        connect(a, &QAction::triggered, this, &Tmaster::ImgBtn2Click);
+    connect(FlatButton3, &QPushButton::clicked, this, &Tmaster::FlatButton3Click);
+    connect(FlatButton5, &QPushButton::clicked, this, &Tmaster::FlatButton5Click);
+    connect(label, &QAction::triggered, this, &Tmaster::FlatButton5Click);
+    connect(includePlaylist, &QAction::triggered, this,
+            &Tmaster::VantryCDLabelPROCreateCDIncludePlaylist1Click);
+    connect(Handheld1, &QMenu::aboutToShow, this, &Tmaster::Handheld1Click);
+    connect(community, &QAction::triggered, this, &Tmaster::HelpOnlineCommunity1Click);
     connect(FlatButton8, &QPushButton::clicked, this, &Tmaster::FlatButton8Click);
     connect(ImageButton8, &QPushButton::clicked, this, &Tmaster::ImageButton8Click);
     connect(FlatButton9, &QPushButton::clicked, this, &Tmaster::FlatButton9Click);

@@ -1,6 +1,6 @@
 // The main window's tool windows: the ID3 editor, the MPEG scan window, the MP3 to WAV
 // and the Corlith windows open on the playlist's selected item; the transfer window on
-// the whole playlist.
+// the whole playlist; the cover designer plain or with the playlist on a label.
 
 #include "audio/chain/MMWaveOut.h"
 #include "audio/tools/ID32.h"
@@ -8,6 +8,8 @@
 #include "audio/tools/id3master.h"
 #include "audio/tools/mp32wav.h"
 #include "audio/tools/offline.h"
+#include "designer/frmMain.h"
+#include "mainwindow/DesignerHandOver.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/filetransfer.h"
 #include "platform/runtime/Modal.h"
@@ -111,4 +113,21 @@ void Tmaster::Corlith1Click() {
 void Tmaster::ID3V21Click() {
     TID3V2X viewer(this, this);
     ShowModal(&viewer);
+}
+
+void Tmaster::FlatButton5Click() {
+    TfrmMain designer(this, FProgramFolder);
+    ShowModal(&designer);
+}
+
+void Tmaster::VantryCDLabelPROCreateCDIncludePlaylist1Click() {
+    if (FPlaylist.Count() == 0)
+        return;
+    TfrmMain designer(this, FProgramFolder);
+    designer.LoadPlaylistLabels(DesignerHandOver(FPlaylist));
+    ShowModal(&designer);
+}
+
+void Tmaster::Handheld1Click() {
+    EnablePlaylistMenus();
 }

@@ -1,8 +1,11 @@
 #include "audio/chain/MMConnector.h"
 #include "audio/controls/MMFrequencyBars.h"
+#include "designer/frmMain.h"
 #include "mainwindow/MMProperties.h"
+#include "mainwindow/NetDirect.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/about.h"
+#include "mainwindow/explorer.h"
 #include "platform/mmsystem/WaveDevice.h"
 #include "platform/runtime/Modal.h"
 #include "support/Gui.h"
@@ -10,6 +13,7 @@
 #include "support/PulseServer.h"
 #include "support/RecordingLauncher.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ShippedDesignerFiles.h"
 #include "support/TempAppDir.h"
 #include "support/Tools.h"
 
@@ -27,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 #include <signal.h>
 
 namespace {
@@ -207,60 +212,136 @@ struct TToolCase {
     const char* Control;
     void (Tmaster::*Handler)();
     const char* Window;
-    bool StopsPlayer; // FPlaying cleared with a selection
+    bool NeedsSelection;
+    bool Modal;
+    bool StopsPlayer; // FPlaying cleared when the window opens
     bool ClearsPlayingAlways;
     bool ConnectorOff;
+    bool Released; // gone once closed; the explorer only hides
 };
 const TToolCase ToolCases[] = {
-    {"DigitalOptionsMP3toWav1", &Tmaster::DigitalOptionsMP3toWav1Click, "mp3wav", true, false, true},
-    {"MP3toWav1", &Tmaster::DigitalOptionsMP3toWav1Click, "mp3wav", true, false, true},
-    {"Corlith1", &Tmaster::Corlith1Click, "MpegEdit", true, true, false},
-    {"DigitalOptionsCorlith1", &Tmaster::Corlith1Click, "MpegEdit", true, true, false},
-    {"DFWImageButton15", &Tmaster::DFWImageButton15Click, "MP3S", false, false, true},
-    {"ScanDecodeFile1", &Tmaster::ScanDecodeFile1Click, "MP3S", false, false, true},
+    {"DigitalOptionsMP3toWav1", &Tmaster::DigitalOptionsMP3toWav1Click, "mp3wav", true, true, true, false,
+     true, true},
+    {"MP3toWav1", &Tmaster::DigitalOptionsMP3toWav1Click, "mp3wav", true, true, true, false, true, true},
+    {"Corlith1", &Tmaster::Corlith1Click, "MpegEdit", true, true, true, true, false, true},
+    {"DigitalOptionsCorlith1", &Tmaster::Corlith1Click, "MpegEdit", true, true, true, true, false, true},
+    {"DFWImageButton15", &Tmaster::DFWImageButton15Click, "MP3S", true, true, false, false, true, true},
+    {"ScanDecodeFile1", &Tmaster::ScanDecodeFile1Click, "MP3S", true, true, false, false, true, true},
+    {"ImgBtn2", &Tmaster::ImgBtn2Click, "explorerx", false, false, false, false, true, false},
+    {"LoadMP3Files1", &Tmaster::ImgBtn2Click, "explorerx", false, false, false, false, true, false},
+    {"FileExplorerInterface2", &Tmaster::ImgBtn2Click, "explorerx", false, false, false, false, true, false},
+    {"FlatButton3", &Tmaster::FlatButton3Click, "explorerx", false, true, false, false, true, false},
+    {"FlatButton5", &Tmaster::FlatButton5Click, "frmMain", false, true, false, false, false, true},
+    {"VantryCDLabelPROCreateCDLabel1", &Tmaster::FlatButton5Click, "frmMain", false, true, false, false,
+     false, true},
+    {"VantryCDLabelPROCreateCDIncludePlaylist1", &Tmaster::VantryCDLabelPROCreateCDIncludePlaylist1Click,
+     "frmMain", false, true, false, false, false, true},
+};
+
+// Whether the connector fed the displays when a window of that name showed.
+class TConnectorAtShow : public QObject {
+public:
+    TConnectorAtShow(const QString& window, TMMConnector* connector)
+        : FWindow(window), FConnector(connector) {
+        qApp->installEventFilter(this);
+    }
+    std::optional<bool> Enabled;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !Enabled && watched->objectName() == FWindow)
+            Enabled = FConnector->Enabled();
+        return false;
+    }
+
+private:
+    QString FWindow;
+    TMMConnector* FConnector;
 };
 } // namespace
 
-TEST_F(Launches, ToolWindowsOpenModallyOnTheSelectedItem) {
+// Each entry with and without a selection: whether its window opens, modal or not, the
+// connector off while it shows and on after, what it does to the player's flags, and
+// whether the window is released once closed.
+TEST_F(Launches, ToolWindowsFollowTheirTable) {
     // Its ticks would end the connector pause while the window shows.
     M->Timer5->stop();
-    for (const TToolCase& c : ToolCases) {
-        SCOPED_TRACE(c.Control);
-        // Without a selection nothing opens; "Corlith" still clears the playing flag.
-        Select({});
-        M->FPlaying = true;
-        {
-            TWhenNamedShown never(c.Window, [](QWidget* w) { w->close(); });
-            (M.get()->*c.Handler)();
-            QCoreApplication::processEvents();
-            EXPECT_FALSE(never.Fired());
+    ASSERT_TRUE(CopyShippedDesignerFiles(App.Path()));
+    new Texplorerx(M.get());
+    for (const TToolCase& c : ToolCases)
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(c.Control) + (selected ? " with a selection" : " without a selection"));
+            if (selected)
+                Select({1});
+            else
+                Select({});
+            M->FPlaying = true;
+            const bool opens = selected || !c.NeedsSelection;
+            bool modal = false;
+            TConnectorAtShow connector(c.Window, M->MMConnector1);
+            TWhenNamedShown shown(c.Window, [&](QWidget* w) {
+                modal = QApplication::activeModalWidget() == w || w->isModal();
+                w->close();
+            });
+            TWhenNamedShown picker("frmNewTemplate", [](QWidget* w) { Click(w, "cmdCancel"); });
+            if (selected) {
+                M->PopupMenu20001Popup();
+                M->DigitalOptions1Click();
+                M->Handheld1Click();
+                Use(M.get(), c.Control);
+            } else {
+                (M.get()->*c.Handler)();
+            }
+            if (!opens) {
+                EXPECT_FALSE(shown.Fired());
+                EXPECT_FALSE(connector.Enabled.has_value());
+            } else {
+                EXPECT_TRUE(WaitUntil([&] { return shown.Fired(); }));
+                EXPECT_EQ(modal, c.Modal);
+                EXPECT_EQ(connector.Enabled, std::optional<bool>(!c.ConnectorOff));
+            }
+            EXPECT_TRUE(M->MMConnector1->Enabled());
+            EXPECT_EQ(M->FPlaying, !(c.ClearsPlayingAlways || (opens && c.StopsPlayer)));
+            EXPECT_FALSE(M->FID3EditorOpen);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            int left = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == c.Window) {
+                    EXPECT_FALSE(w->isVisible());
+                    ++left;
+                }
+            EXPECT_EQ(left, c.Released ? 0 : 1);
         }
-        EXPECT_EQ(M->FPlaying, !c.ClearsPlayingAlways);
-
-        Select({1});
-        M->FPlaying = true;
-        bool modal = false, connectorOn = true;
-        QString shownOn;
-        TWhenNamedShown shown(c.Window, [&](QWidget* w) {
-            modal = QApplication::activeModalWidget() == w || w->isModal();
-            connectorOn = M->MMConnector1->Enabled();
-            w->close();
-        });
-        M->PopupMenu20001Popup();
-        M->DigitalOptions1Click();
-        Use(M.get(), c.Control);
-        EXPECT_TRUE(shown.Fired());
-        EXPECT_TRUE(modal);
-        EXPECT_EQ(connectorOn, !c.ConnectorOff);
-        EXPECT_TRUE(M->MMConnector1->Enabled());
-        EXPECT_EQ(M->FPlaying, !c.StopsPlayer);
-        EXPECT_FALSE(M->FID3EditorOpen);
-        // Released: no window of that name is left.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            EXPECT_NE(w->objectName(), c.Window);
-    }
     M->FPlaying = false;
+}
+
+// The designer gets the template, the captions in list order as one block, and the block's
+// end; with nothing in the playlist it does not open.
+TEST_F(Launches, TheDesignerGetsThePlaylistOnALabel) {
+    ASSERT_TRUE(CopyShippedDesignerFiles(App.Path()));
+    M->ListBox2->clear();
+    M->ListBox2->addItem(A);
+    M->AddListedFiles();
+    ASSERT_EQ(M->FPlaylist.Count(), 3);
+    QStringList handed;
+    bool document = false;
+    TWhenNamedShown shown("frmMain", [&](QWidget* w) {
+        handed = static_cast<TfrmMain*>(w)->FPlaylistLines;
+        document = static_cast<TfrmMain*>(w)->DocumentShown();
+        w->close();
+    });
+    Trigger(M.get(), "VantryCDLabelPROCreateCDIncludePlaylist1");
+    ASSERT_EQ(handed.size(), 6);
+    EXPECT_EQ(handed.mid(0, 2), QStringList({"Templates\\DuvazIzir Full Coverage.cdt", "#0#"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(handed[2 + i], M->FPlaylist.Item(i).Caption);
+    EXPECT_EQ(handed[5], "#0#");
+    EXPECT_TRUE(document);
+
+    M->Clearall2Click();
+    TWhenNamedShown never("frmMain", [](QWidget* w) { w->close(); });
+    M->VantryCDLabelPROCreateCDIncludePlaylist1Click();
+    EXPECT_FALSE(never.Fired());
 }
 
 // The properties of the selected file or the current one: only for one existing file.
@@ -443,13 +524,25 @@ TEST_F(Launches, TogglesFlipTheirWindowsAndColumns) {
     }
 }
 
-// Entries whose windows come later are in place and disabled; the DVD menu's second item
-// stays disabled.
-TEST_F(Launches, EntriesWaitingForTheirWindowsAreDisabled) {
-    for (const char* name : {"ImgBtn2", "FlatButton3", "FlatButton5"})
-        EXPECT_FALSE(Get<QPushButton>(M.get(), name)->isEnabled()) << name;
-    for (const char* name :
-         {"LoadMP3Files1", "FileExplorerInterface2", "VantryCDLabelPROCreateCDLabel1",
-          "VantryCDLabelPROCreateCDIncludePlaylist1", "HelpOnlineCommunity1", "DVDQuarvelDVDPlayer1"})
-        EXPECT_FALSE(Get<QAction>(M.get(), name)->isEnabled()) << name;
+// The explorer, designer and link list entries are in place and enabled, with their keys and
+// hints; the DVD menu's second item stays disabled.
+TEST_F(Launches, EntriesAreInPlace) {
+    const std::pair<const char*, const char*> buttons[] = {{"ImgBtn2", "Open Quarvel Explorer"},
+                                                           {"FlatButton3", "Load MP3 Files"},
+                                                           {"FlatButton5", "Open Vantry Label PRO"}};
+    for (const auto& [name, hint] : buttons) {
+        EXPECT_TRUE(Get<QPushButton>(M.get(), name)->isEnabled()) << name;
+        EXPECT_EQ(Get<QPushButton>(M.get(), name)->toolTip(), hint) << name;
+    }
+    for (const char* name : {"LoadMP3Files1", "FileExplorerInterface2", "VantryCDLabelPROCreateCDLabel1",
+                             "HelpOnlineCommunity1"})
+        EXPECT_TRUE(Get<QAction>(M.get(), name)->isEnabled()) << name;
+    EXPECT_EQ(Get<QAction>(M.get(), "FileExplorerInterface2")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_FALSE(Get<QAction>(M.get(), "DVDQuarvelDVDPlayer1")->isEnabled());
+
+    Trigger(M.get(), "HelpOnlineCommunity1");
+    EXPECT_TRUE(M->NetDirect1->Dialog()->isVisible());
+    EXPECT_EQ(M->NetDirect1->Title(), "Quarvel Studios- User Community");
+    M->NetDirect1->Dialog()->close();
 }

@@ -379,9 +379,10 @@ TEST_F(PlaylistFiles, RecentPlaylists) {
 TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
     const QString a = Mp3(Music.filePath("a.mp3"), 1.0);
     auto m = Start();
-    const QStringList byItems{"FileDeleteAllFiles1",    "FileSaveall1",  "FilePrintPlaylist1",
-                              "ExportQVLExporttoHTML1", "ExportQVLXML1", "ExportQVLExcel1",
-                              "ExportQVLWordDocument2"};
+    const QStringList byItems{"FileDeleteAllFiles1",    "FileSaveall1",
+                              "FilePrintPlaylist1",     "ExportQVLExporttoHTML1",
+                              "ExportQVLXML1",          "ExportQVLExcel1",
+                              "ExportQVLWordDocument2", "VantryCDLabelPROCreateCDIncludePlaylist1"};
     const QStringList bySelection{"DigitalOptionsID31", "DigitalOptionsMP3ENV1", "DigitalOptionsMP3toWav1"};
     // Items whose handlers look at the playlist themselves.
     const QStringList always{"DigitalOptionsXTransferFiles1", "DigitalOptionsCorlith1", "FileProperties1",
@@ -391,11 +392,9 @@ TEST_F(PlaylistFiles, MenusEnableTheirItemsByThePlaylist) {
         bool Selected;
         const char* Menu;
     };
-    const TCase cases[] = {{0, false, "File1"},
-                           {1, false, "DigitalOptions1"},
-                           {1, true, "Export2"},
-                           {0, false, "Export2"},
-                           {1, true, "File1"}};
+    const TCase cases[] = {
+        {0, false, "File1"}, {1, false, "DigitalOptions1"}, {1, true, "Export2"},   {0, false, "Export2"},
+        {1, true, "File1"},  {0, false, "Handheld1"},       {1, false, "Handheld1"}};
     for (const TCase& c : cases) {
         m->Clearall2Click();
         if (c.Items) {
