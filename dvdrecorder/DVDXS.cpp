@@ -61,6 +61,29 @@ TImage1X* AddImage(QLayout* layout, const QString& name, const QString& glyph,
     return image;
 }
 
+// A button with its cover picture over it, of its position and size: while the cover
+// shows, the clicks land on the cover.
+QPushButton* AddButton(QLayout* layout, const char* name, const char* glyph, const char* hint, QLabel** cover,
+                       const char* coverName) {
+    auto* cell = new QWidget;
+    auto* grid = new QGridLayout(cell);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* button = new QPushButton(QString::fromLatin1(glyph));
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(QString::fromLatin1(hint));
+    button->setFixedSize(button->sizeHint());
+    *cover = new QLabel(button->text());
+    (*cover)->setObjectName(QString::fromLatin1(coverName));
+    (*cover)->setAlignment(Qt::AlignCenter);
+    (*cover)->setFixedSize(button->size());
+    (*cover)->setAutoFillBackground(true);
+    (*cover)->setStyleSheet(QStringLiteral("background-color: #303038; color: #707080;"));
+    grid->addWidget(button, 0, 0);
+    grid->addWidget(*cover, 0, 0);
+    layout->addWidget(cell);
+    return button;
+}
+
 void AddAllActions(QWidget* window, QMenu* menu) {
     for (QAction* action : menu->actions()) {
         window->addAction(action);
@@ -147,11 +170,12 @@ void TSolvane::BuildWindow() {
     Image1X16 = AddImage(transport, "Image1X16", "[]", [this] { StopPlayback(); });
     Image1X28 = AddImage(transport, "Image1X28", ">>", [this] { ScanForward(); });
     Image1X13 = AddImage(transport, "Image1X13", ">>|", [this] { PlayNextChapter(); });
-    ImgBtn26 = new QPushButton(QStringLiteral("<|"));
-    ImgBtn26->setObjectName(QStringLiteral("ImgBtn26"));
-    ImgBtn26->setToolTip(QStringLiteral("Replay Chapter"));
+    ImgBtn26 = AddButton(transport, "ImgBtn26", "<|", "Replay Chapter", &Image23, "Image23");
     OnClicked(ImgBtn26, this, [this] { ReplayChapter(); });
-    transport->addWidget(ImgBtn26);
+    ImgBtn24 = AddButton(transport, "ImgBtn24", "Ch", "Chapters Menu", &Image10, "Image10");
+    OnClicked(ImgBtn24, this, [this] { ShowDiscMenu(TDVDMenuID::Chapter); });
+    ImgBtn25 = AddButton(transport, "ImgBtn25", "Rt", "Global Root", &Image21, "Image21");
+    OnClicked(ImgBtn25, this, [this] { ShowDiscMenu(TDVDMenuID::Root); });
     transport->addStretch();
     Image1X4 = AddImage(transport, "Image1X4", "Vol", {});
     Image1X4->setToolTip(QStringLiteral("Master System Volume"));
@@ -281,6 +305,14 @@ void TSolvane::BuildPopupMenu() {
     OnTriggered(ReplayChapter1, this, [this] { ReplayChapter(); });
     OnTriggered(ResumeDVDPlayback1, this, [this] { ResumeDVDPlayback(); });
     OnTriggered(SubMenuReturn1, this, [this] { SubMenuReturn(); });
+    const std::pair<QAction*, TDVDMenuID> discMenus[] = {
+        {Chapters1, TDVDMenuID::Chapter},      {TitleMenu1, TDVDMenuID::Title},
+        {SubPicture1, TDVDMenuID::Subpicture}, {Audio1, TDVDMenuID::Audio},
+        {Angle1, TDVDMenuID::Angle},           {RootMenu1, TDVDMenuID::Root}};
+    for (const auto& [item, menu] : discMenus) {
+        const TDVDMenuID shown = menu;
+        OnTriggered(item, this, [this, shown] { ShowDiscMenu(shown); });
+    }
     OnTriggered(SolvaneOptions1, this, [this] { SolvaneOptions1Click(); });
     OnTriggered(ViewMovieFullScreen1, this, [this] { ViewMovieFullScreen1Click(); });
     OnTriggered(Help1, this, [this] { Help1Click(); });
@@ -433,13 +465,3 @@ bool TSolvane::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
-
-// --- Steps that other parts of the window fill ------------------------------------------
-
-void TSolvane::ShowCoverPictures() {}
-void TSolvane::BuildTitleChapterMenu() {}
-void TSolvane::ClearTitleChapterMenu() {}
-void TSolvane::TitleCheck(int) {}
-void TSolvane::ChapterCheck() {}
-void TSolvane::GraphEventDVDValidUOPSChange(std::uint32_t) {}
-void TSolvane::PopupMenu20002Popup() {}

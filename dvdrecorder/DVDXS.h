@@ -111,6 +111,26 @@ public:
     void LameCoder1Progress(int percent);
     void LameCoder1EndProcess();
 
+    // The disc's menus (DVDXSMenus.cpp): the titles with their chapters, the audio
+    // languages and the disc's own menus, enabled as the navigator permits.
+    QPushButton *ImgBtn24, *ImgBtn25;    // "Chapters Menu", "Global Root"
+    QLabel *Image10, *Image21, *Image23; // covers over ImgBtn24, ImgBtn25 and ImgBtn26
+    std::vector<int> TitleChapterCounts; // titles 0 to 200; 0 when the query fails
+    std::vector<int> ListedChapterCounts;
+    std::vector<int> ListedTitleNumbers; // the disc's number of each listed title
+    int ListedTitleCount = 0;
+    QString TitlePlayProhibited; // "true", "false"; empty at start
+    struct TChapterMark {
+        int Title = 0, Chapter = 0;
+    };
+    TChapterMark CheckedChapter; // kept across a stop
+    QPointer<QAction> CheckedAudioItem;
+    void ShowDiscMenu(TDVDMenuID menu);
+    void PlayChapterFromMenu(int title, int chapter);
+    bool ClearChapterChecks();
+    void BuildAudioLanguageMenu();
+    void SelectAudioLanguage(QAction* item);
+
     // The popup menu, shared with the full-screen window (ShareShortcuts).
     QMenu* PopupMenu20002;
     QAction *Play1, *Stop1, *Pause1, *TrackUp1, *TrackDown1, *ReplayChapter1, *ResumeDVDPlayback1,
@@ -267,6 +287,16 @@ private:
     void WriterStopped(); // the file could take no more while recording
     void Scan(bool forward);
     void PlayChapterStep(bool next);
+    // After a chapter command: "Titles : Chapters" is offered when chapter play is
+    // permitted and the title has chapters.
+    void EnableTitlesForChapterPlay(int title);
+    // Before a disc menu or a chapter from the menu: a paused player runs; the meters go
+    // on whatever the run answers.
+    void RunForMenuCommand();
+    QWidget* BuildCoveredButtons();
+    QAction* TitleItem(int position) const;
+    QAction* ChapterItem(int position, int chapterIndex) const;
+    int TitlePosition(int title) const; // -1 when the title is not listed
     // Leave pause (run) and scanning (play forwards at normal speed).
     void RunFromPause();
     void PlayAtNormalSpeed();

@@ -309,13 +309,18 @@ void TSolvane::PlayChapterStep(bool next) {
     // A command that does not arrive in time counts as refused, which changes nothing here.
     if (next ? nav.PlayNextChapter() : nav.PlayPrevChapter())
         nav.WaitForCommand();
-    std::uint32_t forbidden = 0;
-    if (!nav.GetCurrentUOPS(forbidden) || (forbidden & DVDUOP::PlayChapter))
-        return;
-    // The chapters of the title now playing decide.
     TDVDPlaybackLocation at;
+    if (nav.GetCurrentLocation(at))
+        EnableTitlesForChapterPlay(at.Title);
+}
+
+// The chapters of the title now playing decide.
+void TSolvane::EnableTitlesForChapterPlay(int title) {
+    TDVDNavigator& nav = DVDGraph.Navigator();
+    std::uint32_t forbidden = 0;
     int chapters = 0;
-    if (nav.GetCurrentLocation(at) && nav.GetNumberOfChapters(at.Title, chapters) && chapters != 0)
+    if (nav.GetCurrentUOPS(forbidden) && !(forbidden & DVDUOP::PlayChapter) &&
+        nav.GetNumberOfChapters(title, chapters) && chapters != 0)
         TitlesChapters1->menuAction()->setEnabled(true);
 }
 

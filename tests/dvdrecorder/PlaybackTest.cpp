@@ -1,5 +1,6 @@
 // The recorder's playback commands, slider, displays and navigator events on the scripted
 // navigator.
+#include "MenuItems.h"
 #include "RecorderRig.h"
 
 #include "audio/controls/LEDDisplay.h"
@@ -69,13 +70,6 @@ void Reach(TRecorderWindow& w, int state) {
         Issue(w, cScanForward);
     ASSERT_EQ(w.DVDGraph.GraphState, state);
     w.ClearTimeline();
-}
-
-QAction* Item(QMenu* menu, const QString& caption) {
-    for (QAction* a : menu->actions())
-        if (a->text() == caption)
-            return a;
-    return nullptr;
 }
 
 } // namespace
