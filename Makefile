@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PROGRAMS = MP3TarnwickBurn kelbrun SolvaneX
 
-.PHONY: all deps configure build run test bench asan tsan fuzz format clean export-disc
+.PHONY: all deps configure build run test bench asan tsan fuzz format clean export-disc package
 
 all: build
 
@@ -25,6 +25,11 @@ run: configure
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
 	@bash scripts/fuzz.sh smoke
+
+# The Debian package of the programs and their data, in the build folder.
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
+	@cd $(BUILD) && cpack -G DEB
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=ON >/dev/null

@@ -1,7 +1,8 @@
 #pragma once
-// The folder of the running program, ending with "/". The programs keep their settings
-// and work files there. TARNWICK_APP_DIR, when set, names another folder (for installs
-// whose program folder is not writable, and for tests).
+// The program folder as a component: the folder the programs write into, ending with "/"
+// (see platform/runtime/ProgramFolders.h for where it is).
+
+#include "platform/runtime/ProgramFolders.h"
 
 #include <QObject>
 #include <QString>
@@ -11,8 +12,5 @@ class TAppPath : public QObject {
 public:
     explicit TAppPath(QObject* owner = nullptr) : QObject(owner) {}
     // Computed anew at every read.
-    QString Path() const;
+    QString Path() const { return ProgramFolder(); }
 };
-
-// The same folder, for code that has no component at hand.
-QString ProgramFolder();

@@ -33,10 +33,21 @@ function(tarnwick_library name)
   endif()
 endfunction()
 
-# tarnwick_program(NAME SOURCES... DEPENDS targets...)
+# tarnwick_program(NAME [TOOL] SOURCES... DEPENDS targets...)
+# Installed into the install folder, with a launcher of the same name in <prefix>/bin: a
+# relative link, so that the program still finds its folder through its own path. A TOOL
+# serves the build tree only and is not installed.
 function(tarnwick_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "TOOL" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY TARNWICK_PROGRAMS ${name})
+  if(ARG_TOOL)
+    return()
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${TARNWICK_INSTALL_DIR})
+  set(launcher ${CMAKE_BINARY_DIR}/launchers/${name})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/launchers)
+  file(CREATE_LINK ../${TARNWICK_INSTALL_DIR}/${name} ${launcher} SYMBOLIC)
+  install(PROGRAMS ${launcher} DESTINATION bin)
 endfunction()

@@ -2,10 +2,10 @@
 // command and the video's trips to the full-screen window.
 #include "dvdrecorder/DVDXS.h"
 
-#include "audio/AppPath.h"
 #include "dvdrecorder/BigScreen.h"
 #include "dvdrecorder/Image1X.h"
 #include "platform/runtime/Application.h"
+#include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/PropertySaver.h"
 #include "platform/runtime/Registry.h"
 #include "platform/shell/BUExecute.h"
@@ -118,10 +118,11 @@ bool TSolvane::MixerTurnedOff() const {
     return registry.ReadString(QStringLiteral("CheckBox2.Checked")) == BooleanText(true);
 }
 
-// The help page beside the program; whether it opened is not looked at.
+// The help page the program ships (or the user's copy of it); whether it opened is not looked at.
 void TSolvane::Help1Click() {
-    TAppPath appPath;
-    TBUExecute().exec(QStringLiteral("asw.html"), QString(), appPath.Path());
+    const QString name = QStringLiteral("asw.html");
+    const QString page = ShippedFile(name);
+    TBUExecute().exec(name, QString(), page.left(page.lastIndexOf('/') + 1));
 }
 
 // The video moves to FormX; the cover hides the empty panel here.

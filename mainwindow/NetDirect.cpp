@@ -1,7 +1,7 @@
 #include "mainwindow/NetDirect.h"
 
-#include "audio/AppPath.h"
 #include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/TextCodec.h"
 #include "platform/shell/BUExecute.h"
 

@@ -1,6 +1,5 @@
 #include "mainwindow/Unit1.h"
 
-#include "audio/AppPath.h"
 #include "audio/chain/MMConnector.h"
 #include "audio/chain/MMWaveOut.h"
 #include "audio/controls/MMSlider.h"
@@ -13,6 +12,7 @@
 #include "platform/runtime/Application.h"
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/Title.h"
 #include "platform/xaudio/Mpg123Setup.h"
 
@@ -59,6 +59,11 @@ const QString LicenseNotice = QStringLiteral(
     "MP3 Tarnwick Burn 3.4 ZQ Edition\n\nThis file marks that the program has been started once in this "
     "folder. Delete it to hear the theme track again at the next start.\n");
 constexpr int BagSize = 5;
+
+// The shipped theme track, which no sweep of work files may delete.
+QString ThemePath() {
+    return ShippedFile(ThemeFile);
+}
 
 // Set while files are being added.
 bool Busy = false;
@@ -357,6 +362,7 @@ void Tmaster::FormCreate() {
     };
     step([this] {
         FProgramFolder = ProgramFolder();
+        FInstallFolder = InstallFolder();
         FLoadCuePending = false;
         FLoadISOPending = false;
         GlobalHex.Active = true;
@@ -436,11 +442,11 @@ void Tmaster::FirstRun() {
 }
 
 void Tmaster::AddThemeTrack() {
-    AddFiles({FProgramFolder + ThemeFile});
+    AddFiles({ThemePath()});
 }
 
 void Tmaster::NameThemeTrack() {
-    const QString theme = FProgramFolder + ThemeFile;
+    const QString theme = ThemePath();
     for (int i = 0; i < FPlaylist.Count(); ++i)
         if (FPlaylist.Item(i).Path() == theme) {
             FPlaylist.Item(i).Caption = ThemeTitle;
@@ -773,7 +779,7 @@ void Tmaster::closeEvent(QCloseEvent* event) {
     if (FPlaylist.Count() > 0 && FPlaylist.Count() < 100)
         for (int i = 0; i < FPlaylist.Count(); ++i) {
             QString& copy = FPlaylist.Item(i).Cells[pcConverted];
-            if (!copy.isEmpty() && copy != FProgramFolder + ThemeFile)
+            if (!copy.isEmpty() && copy != ThemePath())
                 QFile::remove(copy);
             copy.clear();
         }
@@ -808,7 +814,7 @@ void Tmaster::ReportNotSaved(const QString& path, const QString& error) {
 void Tmaster::CloseSweep() {
     // Only the work files this program registered; never the theme track, and never a
     // file someone else keeps in the program folder.
-    const QString theme = FProgramFolder + ThemeFile;
+    const QString theme = ThemePath();
     for (const QString& file : std::as_const(listholder.DeleteFiles))
         if (file != theme)
             QFile::remove(file);

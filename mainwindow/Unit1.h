@@ -111,7 +111,9 @@ public:
     bool FFirstRunPending = false;
     // Decoded bytes of the item being prepared for a burn.
     std::int64_t FPCMBytes = 0;
+    // Where the program writes, and where it and its shipped data are installed.
     QString FProgramFolder;
+    QString FInstallFolder;
 
     bool Disc80() const { return FDisc80; }
 

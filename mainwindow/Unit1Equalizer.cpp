@@ -14,6 +14,7 @@
 #include "audio/controls/MMLevel.h"
 #include "audio/controls/MMSlider.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/Title.h"
 
 #include <QBoxLayout>
@@ -164,7 +165,7 @@ void Tmaster::RegisterEqualizerSettings() {
 void Tmaster::LoadEqualizer() {
     // Without the file or its section the designed bands stay, and so the sliders show
     // them.
-    eq->LoadFromIni(FProgramFolder + EqualizerFile, StartPreset);
+    eq->LoadFromIni(ShippedFile(EqualizerFile), StartPreset);
     ShowBandGains(true);
 }
 

@@ -10,6 +10,7 @@
 #include "mainwindow/Unit1.h"
 #include "mainwindow/about.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/Title.h"
 #include "platform/shell/AHMAppStarter.h"
 #include "platform/shell/BUExecute.h"
@@ -150,26 +151,26 @@ void Tmaster::BuildLaunch() {
 }
 
 void Tmaster::ReportNotStarted(const QString& program) {
-    MessageBox(program + " could not be started: it is missing from the folder " + FProgramFolder +
+    MessageBox(program + " could not be started: it is missing from the folder " + FInstallFolder +
                    " or cannot be run there.",
                ApplicationTitle(), MB_OK | MB_ICONERROR);
 }
 
 bool Tmaster::ProgramReady(const QString& program) const {
-    const QFileInfo file(ResolveProgram(FProgramFolder + program + ".exe", FProgramFolder));
+    const QFileInfo file(ResolveProgram(FInstallFolder + program + ".exe", FInstallFolder));
     return file.isFile() && file.isExecutable();
 }
 
 void Tmaster::FlatButton7Click() {
     showMinimized();
-    if (ProgramReady("SolvaneX") && BUExecute1->exec("SolvaneX.exe", "", FProgramFolder))
+    if (ProgramReady("SolvaneX") && BUExecute1->exec("SolvaneX.exe", "", FInstallFolder))
         return;
     showNormal();
     ReportNotStarted("SolvaneX");
 }
 
 void Tmaster::FlatButton6Click() {
-    AHMAppStarter1->ProgramPath = FProgramFolder + "kelbrun.exe";
+    AHMAppStarter1->ProgramPath = FInstallFolder + "kelbrun.exe";
     if (!ProgramReady("kelbrun") || !AHMAppStarter1->Start())
         ReportNotStarted("kelbrun");
 }

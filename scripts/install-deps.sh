@@ -25,6 +25,8 @@ PACKAGES=(
   dvdauthor lsdvd
   pulseaudio poppler-utils xvfb xauth dbus libcddb2-dev
   libxml2-utils python3-openpyxl odt2txt
+  # the menu entries' checker; dpkg-shlibdeps (dpkg-dev, with build-essential) for `make package`
+  desktop-file-utils
 )
 
 missing=()

@@ -211,7 +211,7 @@ TMpegEdit::TMpegEdit(TMasterLink* master, QWidget* parent) : QDialog(parent), FM
     connect(btnStop, &QPushButton::clicked, this, &TMpegEdit::StopAll);
 
     // The main window's preset; each slider shows its band's gain in whole dB.
-    EQ->LoadFromIni(AppPath1->Path() + "eqdata.ini", "QuarvelX");
+    EQ->LoadFromIni(ShippedFile("eqdata.ini"), "QuarvelX");
     EQ->OpenEngine();
     for (TMMBitmapSlider* slider : BandSliders)
         slider->SetPosition(int(std::trunc(EQ->Band(slider->Tag).Gain)));

@@ -1,13 +1,17 @@
 #include "platform/runtime/Application.h"
 
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/Threads.h"
 
 #include <QDebug>
 #include <QThread>
 #include <QTimer>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // A system install's per-user program folder is there from the first start on.
+    RunningProgramFolders();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

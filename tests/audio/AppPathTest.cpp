@@ -12,6 +12,8 @@ TEST(AppPath, IsTheProgramsFolderOrTheOverrideWithATrailingSlash) {
         qputenv("TARNWICK_APP_DIR", "/opt/tarnwick"); // no trailing slash given
         EXPECT_EQ(path.Path(), "/opt/tarnwick/");
     }
+    // The tests' own folder can be written: it is the program folder.
     EXPECT_EQ(path.Path(), QCoreApplication::applicationDirPath() + "/");
     EXPECT_EQ(path.Path() + "eqdata.ini", QCoreApplication::applicationDirPath() + "/eqdata.ini");
+    EXPECT_EQ(path.Path(), InstallFolder());
 }

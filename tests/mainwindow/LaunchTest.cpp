@@ -8,6 +8,7 @@
 #include "mainwindow/explorer.h"
 #include "platform/mmsystem/WaveDevice.h"
 #include "platform/runtime/Modal.h"
+#include "platform/runtime/ProgramFolders.h"
 #include "support/Gui.h"
 #include "support/MasterWithItems.h"
 #include "support/PulseServer.h"
@@ -52,6 +53,20 @@ bool Alive(pid_t pid) {
     const QByteArray text = stat.readAll();
     const int end = text.lastIndexOf(')');
     return end > 0 && text.size() > end + 2 && text[end + 2] != 'Z' && text[end + 2] != 'X';
+}
+
+// A running process of this executable whose environment holds this entry, or 0.
+pid_t Started(const QString& executable, const QByteArray& environmentEntry) {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const int id = entry.toInt(&number);
+        if (!number || QFileInfo("/proc/" + entry + "/exe").symLinkTarget() != executable)
+            continue;
+        QFile environ("/proc/" + entry + "/environ");
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(environmentEntry))
+            return id;
+    }
+    return 0;
 }
 
 // Sets an environment variable for the life of the object.
@@ -184,26 +199,42 @@ TEST_F(Launches, TheBuiltProgramsStartAndStayUp) {
         EXPECT_TRUE(Boxes.Texts().isEmpty());
         // The started process: the real program with this program folder.
         pid_t pid = 0;
-        ASSERT_TRUE(WaitUntil([&] {
-            for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-                bool number = false;
-                const int id = entry.toInt(&number);
-                if (!number || QFileInfo("/proc/" + entry + "/exe").symLinkTarget() != real)
-                    continue;
-                QFile environ("/proc/" + entry + "/environ");
-                if (environ.open(QIODevice::ReadOnly) &&
-                    environ.readAll().split('\0').contains(appDir.toUtf8())) {
-                    pid = id;
-                    return true;
-                }
-            }
-            return false;
-        }));
+        ASSERT_TRUE(WaitUntil([&] { return (pid = Started(real, appDir.toUtf8())) != 0; }));
         // Still up a while later.
         EXPECT_FALSE(WaitUntil([&] { return !Alive(pid); }, 2500));
         ::kill(pid, SIGKILL);
         EXPECT_TRUE(WaitUntil([&] { return !Alive(pid); }));
     }
+}
+
+// Run by the install test from a copy of this program beside the installed programs, in
+// a folder nobody may write: the main window starts the recorder and the ripper from
+// there, and writes into the user's folder only.
+TEST(InstalledLaunch, TheOtherProgramsStartFromTheInstallFolder) {
+    const QByteArray run = qgetenv("TARNWICK_INSTALL_TEST");
+    if (run.isEmpty())
+        GTEST_SKIP() << "runs from an installed copy";
+    qunsetenv("TARNWICK_APP_DIR");
+    const QString install = InstallFolder();
+    ASSERT_NE(ProgramFolder(), install);
+    ASSERT_TRUE(ProgramFolder().startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    WriteAll(ProgramFolder() + "License.txt", "started");
+    TEnv noServer("PULSE_SERVER", "unix:/nonexistent/tarnwick-no-server");
+    TEnv drives("TARNWICK_EMULATED_DRIVES", "");
+    TScriptedDialogs boxes;
+    Tmaster m;
+    for (const QString program : {"SolvaneX", "kelbrun"}) {
+        SCOPED_TRACE(program.toStdString());
+        m.showNormal();
+        Use(&m, program == "SolvaneX" ? "FlatButton7" : "FlatButton6");
+        EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('\n').toStdString();
+        pid_t pid = 0;
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (pid = Started(install + program, "TARNWICK_INSTALL_TEST=" + run)) != 0; }));
+        ::kill(pid, SIGKILL);
+        EXPECT_TRUE(WaitUntil([&] { return !Alive(pid); }));
+    }
+    m.close();
 }
 
 namespace {
