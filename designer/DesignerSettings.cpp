@@ -4,15 +4,17 @@
 #include "platform/runtime/Application.h"
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/FileLookup.h"
+#include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 void TDesignerSettings::LoadDesignerSettings(const QString& baseFolder) {
     *this = TDesignerSettings();
     FBaseFolder = baseFolder.endsWith('/') ? baseFolder : baseFolder + '/';
-    QFile file(FBaseFolder + FileName);
+    QFile file(PathOf(FileName));
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -55,7 +57,13 @@ void TDesignerSettings::SaveDesignerSettings() const {
 }
 
 QString TDesignerSettings::PathOf(const QString& value) const {
-    const QString path = FBaseFolder + QString(value).replace('\\', '/');
-    const QString existing = ExistingFile(path);
+    const QString relative = QString(value).replace('\\', '/');
+    const QString path = FBaseFolder + relative;
+    QString existing = ExistingFile(path);
+    // A system install's per-user program folder lacks what the install ships.
+    if (existing.isEmpty() && !QFileInfo::exists(path) && FBaseFolder == ProgramFolder()) {
+        const QString shipped = InstallFolder() + relative;
+        existing = QFileInfo::exists(shipped) ? shipped : ExistingFile(shipped);
+    }
     return existing.isEmpty() ? path : existing;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The designer's seven settings, kept in "CDLabel.ini" in the program folder: the window
+// The designer's seven settings, kept in "CDLabel.ini" in the program folder (the install
+// folder's shipped one until the first save): the window
 // wallpaper and the folders offered for templates, projects, pictures and backgrounds.
 
 #include <QString>
@@ -24,6 +25,7 @@ struct TDesignerSettings {
     void SaveDesignerSettings() const;
 
     // A stored folder or file below the base folder ("\" read as "/"), matched without
-    // regard to case when it does not exist as written.
+    // regard to case when it does not exist as written. When the base folder is the
+    // program folder and lacks it, the install folder's shipped one.
     QString PathOf(const QString& value) const;
 };

@@ -29,7 +29,7 @@ void TfrmMain::LoadPlaylistLabels(const QStringList& list) {
     // The list names the template as the program's folder sees it.
     QString path = QString(name).replace('\\', '/');
     if (QDir::isRelativePath(path))
-        path = FSettings.FBaseFolder + path;
+        path = FSettings.PathOf(path);
     try {
         FDocument.LoadTemplate(path);
     } catch (const ELabelFormat& e) {

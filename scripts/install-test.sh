@@ -71,9 +71,9 @@ grep -q "$lib/tarnwick.mp3" "$own/digitalhold.zrc" || fail "the theme track was 
 
 # The test program keeps its test settings below its own home.
 TARNWICK_INSTALL_TEST=$work XDG_DATA_HOME=$work/data2 HOME=$work/data2 "$lib/test_mainwindow" \
-  --gtest_filter='InstalledLaunch.*' --gtest_brief=1 >"$work/launch.log" 2>&1 ||
+  --gtest_filter='Installed.*' --gtest_brief=1 >"$work/launch.log" 2>&1 ||
   { cat "$work/launch.log" >&2; fail "the main window's launch"; }
-grep -q "1 test.* ran\|PASSED.*1 test" "$work/launch.log" || { cat "$work/launch.log" >&2; fail "launch test did not run"; }
+grep -q "PASSED.* 2 tests" "$work/launch.log" || { cat "$work/launch.log" >&2; fail "the installed tests did not run"; }
 grep -q SKIPPED "$work/launch.log" && fail "launch test was skipped"
 
 after=$(find "$prefix" -printf '%p %s %T@ %m\n' | sort)

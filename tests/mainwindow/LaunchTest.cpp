@@ -1,5 +1,6 @@
 #include "audio/chain/MMConnector.h"
 #include "audio/controls/MMFrequencyBars.h"
+#include "designer/DesignerSettings.h"
 #include "designer/frmMain.h"
 #include "mainwindow/MMProperties.h"
 #include "mainwindow/NetDirect.h"
@@ -210,7 +211,7 @@ TEST_F(Launches, TheBuiltProgramsStartAndStayUp) {
 // Run by the install test from a copy of this program beside the installed programs, in
 // a folder nobody may write: the main window starts the recorder and the ripper from
 // there, and writes into the user's folder only.
-TEST(InstalledLaunch, TheOtherProgramsStartFromTheInstallFolder) {
+TEST(Installed, TheOtherProgramsStartFromTheInstallFolder) {
     const QByteArray run = qgetenv("TARNWICK_INSTALL_TEST");
     if (run.isEmpty())
         GTEST_SKIP() << "runs from an installed copy";
@@ -235,6 +236,32 @@ TEST(InstalledLaunch, TheOtherProgramsStartFromTheInstallFolder) {
         EXPECT_TRUE(WaitUntil([&] { return !Alive(pid); }));
     }
     m.close();
+}
+
+// The same run: shipped files come from the install folder until the user's folder holds
+// its own copy; the label designer's settings and templates likewise.
+TEST(Installed, ShippedDataIsFoundInTheInstallFolder) {
+    if (qEnvironmentVariable("TARNWICK_INSTALL_TEST").isEmpty())
+        GTEST_SKIP() << "runs from an installed copy";
+    qunsetenv("TARNWICK_APP_DIR");
+    const QString install = InstallFolder(), own = ProgramFolder();
+    ASSERT_NE(own, install);
+    for (const QString name : {"eqdata.ini", "asw.html", "tarnwick.mp3", "CDLabel.ini"})
+        EXPECT_EQ(ShippedFile(name), install + name);
+    EXPECT_EQ(ShippedFile("Projects"), own + "Projects");
+    ASSERT_TRUE(QFile::copy(install + "eqdata.ini", own + "eqdata.ini"));
+    EXPECT_EQ(ShippedFile("eqdata.ini"), own + "eqdata.ini");
+
+    TDesignerSettings settings;
+    settings.LoadDesignerSettings(own);
+    EXPECT_EQ(settings.FTemplatesFolder, "Templates");
+    EXPECT_EQ(settings.PathOf(settings.FTemplatesFolder), install + "Templates");
+    EXPECT_EQ(settings.PathOf("templates/duvazizir pro cd.CDT"), install + "Templates/DuvazIzir Pro CD.cdt");
+    settings.FProjectsFolder = "Projects";
+    settings.SaveDesignerSettings();
+    EXPECT_TRUE(QFile::exists(own + "CDLabel.ini"));
+    EXPECT_EQ(ShippedFile("CDLabel.ini"), own + "CDLabel.ini");
+    EXPECT_EQ(settings.PathOf(settings.FProjectsFolder), own + "Projects");
 }
 
 namespace {
