@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,17 +53,16 @@ double DecodedPeakDb(const QString& mp3) {
     return SoxPeakDb(wav);
 }
 
-// Records every text a label shows while the window works.
+// What a label shows each time one of the window's handlers runs (before the handler
+// itself): one text per step, exactly, where polling the label could miss a short one.
 struct TLabelLog {
     QStringList Texts;
-    QTimer Poll;
-    explicit TLabelLog(QLabel* label) {
-        Poll.setInterval(0);
-        QObject::connect(&Poll, &QTimer::timeout, [this, label] {
-            if (!label->text().isEmpty() && (Texts.isEmpty() || Texts.last() != label->text()))
-                Texts << label->text();
-        });
-        Poll.start();
+    template <class... TArgs> TLabelLog(QLabel* label, std::function<void(TArgs...)>& handler) {
+        handler = [this, label, own = handler](TArgs... args) {
+            Texts << label->text();
+            if (own)
+                own(args...);
+        };
     }
 };
 
@@ -93,8 +93,9 @@ TEST_F(NormaliseWindow, TickedItemsBecomeNormalisedCopiesOfTheirOwn) {
     EXPECT_EQ(w.windowTitle(), "Preparing File for Normalization-");
     EXPECT_EQ(w.ListBox1->count(), 2);
     EXPECT_EQ(w.ListBox2->item(1)->text(), "1");
-    TLabelLog queue(w.Label4);
-    TLabelLog peaks(w.Label3);
+    // The queue position as each item's decode starts, and its peak once its copy is made.
+    TLabelLog queue(w.Label4, w.Trigger->OnStart);
+    TLabelLog peaks(w.Label3, w.LameCoder1->OnEndFile);
     ShowModal(&w);
 
     EXPECT_EQ(queue.Texts, (QStringList{"File in QUE-1-of 2", "File in QUE-2-of 2"}));
