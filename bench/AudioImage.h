@@ -4,34 +4,14 @@
 
 #include "platform/cdda/CdDrive.h"
 
+#include "Music.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QString>
 
 // Writes the image into dir; the sheet's path, empty when it could not be made.
 inline QString MakeAudioImage(const QString& dir, int seconds) {
-    if (QProcess::execute("sox", {"-n",
-                                  "-r",
-                                  "44100",
-                                  "-c",
-                                  "2",
-                                  "-b",
-                                  "16",
-                                  "-e",
-                                  "signed",
-                                  "-L",
-                                  "-t",
-                                  "raw",
-                                  dir + "/album.bin",
-                                  "synth",
-                                  QString::number(seconds),
-                                  "sine",
-                                  "440",
-                                  "sine",
-                                  "660",
-                                  "pinknoise",
-                                  "vol",
-                                  "0.3"}) != 0)
+    if (!MakeMusic(dir + "/album.bin", seconds, {"-e", "signed", "-L", "-t", "raw"}))
         return {};
     QFile cue(dir + "/album.cue");
     if (!cue.open(QIODevice::WriteOnly) ||

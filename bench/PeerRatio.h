@@ -4,14 +4,18 @@
 // Register both with ->Apply(PeerTimed), which repeats them and keeps the fastest repetition,
 // so that load from other processes on the machine weighs as little as it can.
 
+#include "platform/runtime/Application.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,4 +95,20 @@ inline int RunWithPeerRatios(const std::vector<TPeerPair>& pairs) {
 
 inline int RunWithPeerRatio(const std::string& ours, const std::string& peer, double target) {
     return RunWithPeerRatios({{ours, peer, target}});
+}
+
+// The whole main of a comparing program: an offscreen application, a work folder for the
+// run (workDir points at it while the benchmarks run), the input that prepare makes there
+// (false ends the program with 1), and the pairs' ratios.
+inline int PeerBenchmarkMain(int argc, char** argv, QTemporaryDir*& workDir,
+                             const std::function<bool(const QTemporaryDir& dir)>& prepare,
+                             const std::vector<TPeerPair>& pairs) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    QTemporaryDir dir;
+    workDir = &dir;
+    if (!prepare(dir))
+        return 1;
+    InitializePeerBenchmark(argc, argv);
+    return RunWithPeerRatios(pairs);
 }

@@ -4,12 +4,11 @@
 
 #include "audio/acm/MMACMCvt.h"
 #include "platform/mmsystem/AcmAdpcm.h"
-#include "platform/runtime/Application.h"
 
+#include "Music.h"
 #include "PeerRatio.h"
 #include "PumpChain.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -65,15 +64,8 @@ BENCHMARK(BM_SoxRateHigh)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    // Music-like input: two tones and noise.
-    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", Input(), "synth", "300", "sine",
-                                  "440", "sine", "660", "pinknoise", "vol", "0.3"}) != 0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatios({{"BM_ConverterToImaAdpcm", "BM_SoxToImaAdpcm", 1.0},
+    return PeerBenchmarkMain(argc, argv, WorkDir,
+                             [](const QTemporaryDir&) { return MakeMusic(Input(), 300); },
+                             {{"BM_ConverterToImaAdpcm", "BM_SoxToImaAdpcm", 1.0},
                               {"BM_ConverterRateHigh", "BM_SoxRateHigh", 1.0}});
 }

@@ -2,12 +2,11 @@
 // converter and the trigger into a 16-bit WAV, against sox decoding the same file.
 
 #include "audio/acm/MMADCvt.h"
-#include "platform/runtime/Application.h"
 
+#include "Music.h"
 #include "PeerRatio.h"
 #include "PumpChain.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -42,15 +41,9 @@ BENCHMARK(BM_SoxDecode)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    // Music-like input: two tones and noise.
-    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "ms-adpcm", Input(),
-                                  "synth", "300", "sine", "440", "sine", "660", "pinknoise", "vol", "0.3"}) !=
-        0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_ADPCMConverterDecode", "BM_SoxDecode", 1.0);
+    return PeerBenchmarkMain(argc, argv, WorkDir,
+                             [](const QTemporaryDir&) {
+                                 return MakeMusic(Input(), 300, {"-e", "ms-adpcm"});
+                             },
+                             {{"BM_ADPCMConverterDecode", "BM_SoxDecode", 1.0}});
 }

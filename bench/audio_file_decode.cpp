@@ -3,12 +3,11 @@
 // against the mpg123 command writing the same WAV.
 
 #include "audio/chain/MMAudio.h"
-#include "platform/runtime/Application.h"
 
+#include "Music.h"
 #include "PeerRatio.h"
 #include "PumpChain.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -41,16 +40,7 @@ BENCHMARK(BM_Mpg123Decode)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    // Music-like input: two tones and noise.
-    const QString wav = dir.filePath("five-minutes.wav");
-    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "300", "sine",
-                                  "440", "sine", "660", "pinknoise", "vol", "0.3"}) != 0 ||
-        QProcess::execute("lame", {"--quiet", wav, Input()}) != 0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_AudioFileDecode", "BM_Mpg123Decode", 0.9);
+    return PeerBenchmarkMain(argc, argv, WorkDir,
+                             [](const QTemporaryDir&) { return MakeMusicMp3(Input(), 300); },
+                             {{"BM_AudioFileDecode", "BM_Mpg123Decode", 0.9}});
 }

@@ -4,7 +4,6 @@
 // into sox writing the WAV.
 
 #include "audio/acm/MMACMCvt.h"
-#include "platform/runtime/Application.h"
 #include "ripper/MMCDATyp.h"
 #include "ripper/MMCDRead.h"
 
@@ -12,7 +11,6 @@
 #include "PeerRatio.h"
 #include "PumpChain.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -40,17 +38,13 @@ void BM_CopyChain(benchmark::State& state) {
 }
 
 void BM_DdSox(benchmark::State& state) {
-    const QString command = QString("dd if=album.bin bs=2352 skip=0 count=%1 status=none | "
-                                    "sox -t raw -r 44100 -c 2 -b 16 -e signed -L - peer.wav")
-                                .arg(Frames);
-    for (auto _ : state) {
-        QProcess peer;
-        peer.setWorkingDirectory(WorkDir->path());
-        peer.start("bash", {"-c", command});
-        if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
-            state.SkipWithError("dd | sox failed");
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(Frames) * 2352);
+    const QString bin = WorkDir->filePath("album.bin");
+    const QString command = QString("dd if='%1' bs=2352 skip=0 count=%2 status=none | "
+                                    "sox -t raw -r 44100 -c 2 -b 16 -e signed -L - '%3'")
+                                .arg(bin)
+                                .arg(Frames)
+                                .arg(WorkDir->filePath("peer.wav"));
+    RunPeerTool(state, "bash", {"-o", "pipefail", "-c", command}, bin);
 }
 
 BENCHMARK(BM_CopyChain)->Apply(PeerTimed);
@@ -59,13 +53,8 @@ BENCHMARK(BM_DdSox)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    Drive = AddAudioImageDrive(dir.path(), Seconds);
-    if (Drive < 0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_CopyChain", "BM_DdSox", 1.0);
+    return PeerBenchmarkMain(
+        argc, argv, WorkDir,
+        [](const QTemporaryDir& dir) { return (Drive = AddAudioImageDrive(dir.path(), Seconds)) >= 0; },
+        {{"BM_CopyChain", "BM_DdSox", 1.0}});
 }

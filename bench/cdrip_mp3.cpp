@@ -4,7 +4,6 @@
 // same PCM with the same settings.
 
 #include "audio/lame/LameCoder.h"
-#include "platform/runtime/Application.h"
 #include "ripper/CDRIP.h"
 
 #include "AudioImage.h"
@@ -48,13 +47,8 @@ BENCHMARK(BM_LameCommandLine)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    Drive = AddAudioImageDrive(dir.path(), 600);
-    if (Drive < 0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_CDRIPToMp3", "BM_LameCommandLine", 0.95);
+    return PeerBenchmarkMain(
+        argc, argv, WorkDir,
+        [](const QTemporaryDir& dir) { return (Drive = AddAudioImageDrive(dir.path(), 600)) >= 0; },
+        {{"BM_CDRIPToMp3", "BM_LameCommandLine", 0.95}});
 }

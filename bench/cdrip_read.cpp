@@ -1,7 +1,6 @@
 // Ripping a ten-minute audio track of a CUE/BIN image to WAV with jitter correction on,
 // through the ripping component, against cd-paranoia reading the same image.
 
-#include "platform/runtime/Application.h"
 #include "ripper/CDRIP.h"
 
 #include "AudioImage.h"
@@ -46,13 +45,8 @@ BENCHMARK(BM_CdParanoia)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    Drive = AddAudioImageDrive(dir.path(), 600);
-    if (Drive < 0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_CDRIPJitterCorrected", "BM_CdParanoia", 1.0);
+    return PeerBenchmarkMain(
+        argc, argv, WorkDir,
+        [](const QTemporaryDir& dir) { return (Drive = AddAudioImageDrive(dir.path(), 600)) >= 0; },
+        {{"BM_CDRIPJitterCorrected", "BM_CdParanoia", 1.0}});
 }

@@ -3,12 +3,11 @@
 // equalizer effects at the same centres to the same file.
 
 #include "audio/chain/MMEqualizer.h"
-#include "platform/runtime/Application.h"
 
+#include "Music.h"
 #include "PeerRatio.h"
 #include "PumpChain.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -58,14 +57,7 @@ BENCHMARK(BM_SoxEqualizer)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    // Music-like input: two tones and noise.
-    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", Input(), "synth", "600", "sine",
-                                  "440", "sine", "660", "pinknoise", "vol", "0.3"}) != 0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_Equalizer", "BM_SoxEqualizer", 1.0);
+    return PeerBenchmarkMain(argc, argv, WorkDir,
+                             [](const QTemporaryDir&) { return MakeMusic(Input(), 600); },
+                             {{"BM_Equalizer", "BM_SoxEqualizer", 1.0}});
 }

@@ -4,7 +4,6 @@
 
 #include "engine/iso/Iso9660Builder.h"
 #include "engine/status/Status.h"
-#include "platform/runtime/Application.h"
 
 #include "PeerRatio.h"
 
@@ -75,12 +74,6 @@ BENCHMARK(BM_Genisoimage)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    if (!MakeTree())
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatios({{"BM_Iso9660Builder", "BM_Genisoimage", 0.8}});
+    return PeerBenchmarkMain(argc, argv, WorkDir, [](const QTemporaryDir&) { return MakeTree(); },
+                             {{"BM_Iso9660Builder", "BM_Genisoimage", 0.8}});
 }

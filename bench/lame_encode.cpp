@@ -2,11 +2,10 @@
 // line with the same settings.
 
 #include "audio/lame/LameCoder.h"
-#include "platform/runtime/Application.h"
 
+#include "Music.h"
 #include "PeerRatio.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -40,14 +39,7 @@ BENCHMARK(BM_LameCommandLine)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    // Music-like input: two tones and noise.
-    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", Input(), "synth", "300", "sine",
-                                  "440", "sine", "660", "pinknoise", "vol", "0.3"}) != 0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_LameCoderEncode", "BM_LameCommandLine", 0.95);
+    return PeerBenchmarkMain(argc, argv, WorkDir,
+                             [](const QTemporaryDir&) { return MakeMusic(Input(), 300); },
+                             {{"BM_LameCoderEncode", "BM_LameCommandLine", 0.95}});
 }

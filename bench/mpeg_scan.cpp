@@ -4,10 +4,10 @@
 
 #include "audio/mpeg/MMMPEG.h"
 
+#include "Music.h"
 #include "PeerRatio.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -40,15 +40,9 @@ BENCHMARK(BM_Mpg123TestMode)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    // Music-like input: two tones and noise.
-    const QString wav = dir.filePath("five-minutes.wav");
-    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "300", "sine",
-                                  "440", "sine", "660", "pinknoise", "vol", "0.3"}) != 0 ||
-        QProcess::execute("lame", {"--quiet", "-b", "192", wav, Input()}) != 0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_MpegFileScan", "BM_Mpg123TestMode", 20);
+    return PeerBenchmarkMain(argc, argv, WorkDir,
+                             [](const QTemporaryDir&) {
+                                 return MakeMusicMp3(Input(), 300, {"-b", "192"});
+                             },
+                             {{"BM_MpegFileScan", "BM_Mpg123TestMode", 20}});
 }

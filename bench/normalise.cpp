@@ -4,11 +4,10 @@
 
 #include "audio/tools/MasterLink.h"
 #include "audio/tools/mp3towav.h"
-#include "platform/runtime/Application.h"
 
+#include "Music.h"
 #include "PeerRatio.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -56,18 +55,12 @@ BENCHMARK(BM_ToolPipeline)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    // The window writes its work files into the program folder.
-    qputenv("TARNWICK_APP_DIR", dir.path().toUtf8());
-    // Quiet music-like input: two tones and noise, 12 dB under full scale.
-    const QString wav = dir.filePath("source.wav");
-    if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "300", "sine",
-                                  "440", "sine", "660", "pinknoise", "vol", "0.25"}) != 0 ||
-        QProcess::execute("lame", {"--quiet", "-b", "192", wav, Input()}) != 0)
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_NormaliseWindow", "BM_ToolPipeline", 0.95);
+    return PeerBenchmarkMain(argc, argv, WorkDir,
+                             [](const QTemporaryDir& dir) {
+                                 // The window writes its work files into the program folder.
+                                 // Quiet input: 12 dB under full scale.
+                                 qputenv("TARNWICK_APP_DIR", dir.path().toUtf8());
+                                 return MakeMusicMp3(Input(), 300, {"-b", "192"}, "0.25");
+                             },
+                             {{"BM_NormaliseWindow", "BM_ToolPipeline", 0.95}});
 }

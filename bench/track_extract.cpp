@@ -2,7 +2,6 @@
 // 2,048-byte sectors, and the same bytes taken as an audio track saved as WAV.
 
 #include "engine/cdtools/TrackChunkerThread.h"
-#include "platform/runtime/Application.h"
 
 #include "PeerRatio.h"
 #include "TrackBench.h"
@@ -61,12 +60,7 @@ BENCHMARK(BM_Dd)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    if (!MakeRawMode1Image(Source()))
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatios({{"BM_CookMode1", "BM_Dd", 0.9}, {"BM_AudioToWav", "BM_Dd", 0.9}});
+    return PeerBenchmarkMain(argc, argv, WorkDir,
+                             [](const QTemporaryDir&) { return MakeRawMode1Image(Source()); },
+                             {{"BM_CookMode1", "BM_Dd", 0.9}, {"BM_AudioToWav", "BM_Dd", 0.9}});
 }

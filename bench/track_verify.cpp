@@ -2,7 +2,6 @@
 // both read every byte and compute over it.
 
 #include "engine/cdtools/TrackCheckerThread.h"
-#include "platform/runtime/Application.h"
 
 #include "PeerRatio.h"
 #include "TrackBench.h"
@@ -42,12 +41,7 @@ BENCHMARK(BM_Md5sum)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    if (!MakeRawMode1Image(Image()))
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_VerifyMode1", "BM_Md5sum", 1.0);
+    return PeerBenchmarkMain(argc, argv, WorkDir,
+                             [](const QTemporaryDir&) { return MakeRawMode1Image(Image()); },
+                             {{"BM_VerifyMode1", "BM_Md5sum", 1.0}});
 }
