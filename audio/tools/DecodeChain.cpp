@@ -3,7 +3,9 @@
 #include "audio/chain/MMAudio.h"
 #include "audio/chain/MMTrigger.h"
 #include "audio/wave/MMWave.h"
+#include "platform/runtime/Named.h"
 
+#include <QProgressBar>
 #include <cmath>
 
 const QString AudioFilesFilter = QStringLiteral(
@@ -23,6 +25,14 @@ TDecodeChain MakeDecodeChain(QObject* owner, int bufferSize, const QString& trig
     chain.WaveFile->Wave()->FileMustExist = false;
     chain.WaveFile->SetInput(chain.Trigger);
     return chain;
+}
+
+QProgressBar* MakeDecodeGauge() {
+    auto* gauge = Named(new QProgressBar, "Gauge");
+    gauge->setRange(0, 100);
+    gauge->setValue(0);
+    gauge->setMinimumWidth(320);
+    return gauge;
 }
 
 int DecodedPercent(const TMMAudioFile* source) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QObject;
+class QProgressBar;
 class TMMAudioFile;
 class TMMTrigger;
 class TMMWaveFile;
@@ -25,6 +26,9 @@ struct TDecodeChain {
 // AudioFile -> trigger (buffers of bufferSize bytes, no rest between them) -> WaveFile,
 // owned by owner and named for their parts; the file to write need not exist.
 TDecodeChain MakeDecodeChain(QObject* owner, int bufferSize, const QString& triggerName);
+
+// The gauge "Gauge" the decode's progress shows in: 0 to 100, empty, 320 pixels wide at least.
+QProgressBar* MakeDecodeGauge();
 
 // The source's position as a rounded percentage of its length; 0 for an empty source.
 int DecodedPercent(const TMMAudioFile* source);

@@ -30,10 +30,7 @@ Tmp3wav::Tmp3wav(TMasterLink* master, QWidget* parent) : QDialog(parent), FMaste
     setWindowTitle("MP3 to WAV Technology- Quarvel Studios");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Gauge = Named(new QProgressBar, "Gauge");
-    Gauge->setRange(0, 100);
-    Gauge->setValue(0);
-    Gauge->setMinimumWidth(320);
+    Gauge = MakeDecodeGauge();
     caption1 = Named(new QLabel("FileName-"), "caption1");
     caption1->setMaximumWidth(320);
     KamButton1 = Named(new QPushButton("Save Location"), "KamButton1");

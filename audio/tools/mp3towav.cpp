@@ -58,10 +58,7 @@ Tmp3towavx::Tmp3towavx(TMasterLink* master, QWidget* parent) : QDialog(parent), 
     setWindowTitle("Preparing File for Normalization-");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Gauge = Named(new QProgressBar, "Gauge");
-    Gauge->setRange(0, 100);
-    Gauge->setValue(0);
-    Gauge->setMinimumWidth(320);
+    Gauge = MakeDecodeGauge();
     label1 = Named(new QLabel, "label1");
     Label2 = Named(new QLabel("Peak:"), "Label2");
     Label3 = Named(new QLabel, "Label3");
