@@ -7,14 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-TSpectrumSettings TSpectrumModel::Settings() const {
-    std::lock_guard lock(FLock);
-    return FSettings;
-}
-
-void TSpectrumModel::SetSettings(const TSpectrumSettings& value) {
-    std::lock_guard lock(FLock);
-    FSettings = value;
+void TSpectrumModel::SettingsChanged() {
     FSettings.FFTLength = std::clamp(NextPowerOfTwo(FSettings.FFTLength), 8, 512);
     FSettings.FrequencyScale = std::clamp(FSettings.FrequencyScale, 1, 16);
     FRate = FSettings.SampleRate > 0 ? FSettings.SampleRate : 44100;

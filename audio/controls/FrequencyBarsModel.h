@@ -7,7 +7,6 @@
 #include "audio/controls/MeterCommon.h"
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 struct TWaveFormatEx;
@@ -37,16 +36,12 @@ struct TSpectrumSettings {
     bool DrawFreqScale = false; // frequencies along the bottom
 };
 
-class TSpectrumModel {
+class TSpectrumModel : public TMeterModel<TSpectrumSettings> {
 public:
     // The bottom of the dB scale.
     static constexpr double Floor = -60;
 
     TSpectrumModel() { Restart(); }
-
-    TSpectrumSettings Settings() const;
-    // New settings start the display afresh.
-    void SetSettings(const TSpectrumSettings& value);
 
     void Feed(const TWaveFormatEx* format, const char* data, std::uint32_t bytes);
     // Time passing without sound: the bars fall as if they measured silence.
@@ -63,11 +58,11 @@ public:
     double Position(double db) const;
 
 private:
+    // New settings start the display afresh.
+    void SettingsChanged() override;
     void Restart();
     void Measure();
 
-    mutable std::mutex FLock;
-    TSpectrumSettings FSettings;
     std::vector<TDecayingValue> FBars;
     std::vector<float> FFrame;
     int FRate = 44100;

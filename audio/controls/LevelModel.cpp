@@ -12,14 +12,7 @@ double Db(double peak) {
 }
 } // namespace
 
-TLevelSettings TLevelModel::Settings() const {
-    std::lock_guard lock(FLock);
-    return FSettings;
-}
-
-void TLevelModel::SetSettings(const TLevelSettings& value) {
-    std::lock_guard lock(FLock);
-    FSettings = value;
+void TLevelModel::SettingsChanged() {
     FSettings.Samples = std::max(FSettings.Samples, 1);
     FValue.Reset(FSettings.Sensitivity);
     FCount = FLargest = 0;

@@ -7,7 +7,6 @@
 #include "audio/controls/MeterCommon.h"
 
 #include <cstdint>
-#include <mutex>
 
 struct TWaveFormatEx;
 
@@ -23,12 +22,8 @@ struct TLevelSettings {
     bool InactiveDoted = true;
 };
 
-class TLevelModel {
+class TLevelModel : public TMeterModel<TLevelSettings> {
 public:
-    TLevelSettings Settings() const;
-    // New settings start the meter afresh at its floor.
-    void SetSettings(const TLevelSettings& value);
-
     void Feed(const TWaveFormatEx* format, const char* data, std::uint32_t bytes);
     // Time passing without sound: the meter falls as if it measured silence.
     void Idle(int milliseconds);
@@ -40,10 +35,10 @@ public:
     double Position(double db) const;
 
 private:
+    // New settings start the meter afresh at its floor.
+    void SettingsChanged() override;
     void Measure(double peak);
 
-    mutable std::mutex FLock;
-    TLevelSettings FSettings;
     TDecayingValue FValue{-35};
     int FCount = 0;   // frames in the measurement so far
     int FLargest = 0; // its largest absolute sample, on a 16-bit scale

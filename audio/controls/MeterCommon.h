@@ -4,6 +4,7 @@
 // and keeps a peak that holds for a while and then sinks; one step is one measurement).
 
 #include <cstddef>
+#include <mutex>
 
 struct TWaveFormatEx;
 
@@ -36,4 +37,27 @@ private:
     double FValue = -35;
     double FPeak = -35;
     int FHold = 0;
+};
+
+// The settings of a meter's model: read by the GUI thread, and set from it while the
+// chain's thread feeds the model; both under the model's lock.
+template <class TSettings> class TMeterModel {
+public:
+    virtual ~TMeterModel() = default;
+    TSettings Settings() const {
+        std::lock_guard lock(FLock);
+        return FSettings;
+    }
+    void SetSettings(const TSettings& value) {
+        std::lock_guard lock(FLock);
+        FSettings = value;
+        SettingsChanged();
+    }
+
+protected:
+    // Under the lock: the new settings are put into range and the meter starts afresh.
+    virtual void SettingsChanged() = 0;
+
+    mutable std::mutex FLock;
+    TSettings FSettings;
 };
