@@ -184,7 +184,7 @@ QWidget* Texplorerx::BuildHeader() {
 }
 
 void Texplorerx::BuildMenus() {
-    auto add = [this](QMenu* menu, const char* name, const QString& text, bool checkable = false) {
+    auto add = [](QMenu* menu, const char* name, const QString& text, bool checkable = false) {
         QAction* a = menu->addAction(text);
         a->setObjectName(name);
         a->setCheckable(checkable);

@@ -390,7 +390,7 @@ TEST(WaveIO, EveryResultCodeThroughFaults) {
         TMMIOFaults Faults;
         int Code;
     };
-    TMMIOFaults openFails, readFails, allocFails, infoAllocFails;
+    TMMIOFaults openFails, readFails, allocFails;
     openFails.FailOpen = true;
     readFails.FailReadAfter = 0;
     allocFails.MaxAllocation = 8;
