@@ -44,10 +44,12 @@ void TFolderTree::SetActive(bool active) {
         delete FModel;
         FProxy = nullptr;
         FModel = nullptr;
+        FIconProvider.reset();
         return;
     }
     FModel = new QFileSystemModel(this);
-    FModel->setIconProvider(new QFileIconProvider);
+    FIconProvider = std::make_unique<QFileIconProvider>();
+    FModel->setIconProvider(FIconProvider.get());
     FModel->setOption(QFileSystemModel::DontWatchForChanges, !FDynamicRefresh);
     SetShowHidden(FShowHidden);
     FModel->setRootPath("/");

@@ -8,7 +8,9 @@
 #include <QModelIndex>
 #include <QTreeView>
 #include <functional>
+#include <memory>
 
+class QFileIconProvider;
 class QFileSystemModel;
 class QSessionManager;
 class TFolderCaseProxy;
@@ -67,6 +69,8 @@ private:
     void CommitDataRequest(QSessionManager& manager);
 
     QFileSystemModel* FModel = nullptr;
+    // The model does not own its icon provider; it goes after the model.
+    std::unique_ptr<QFileIconProvider> FIconProvider;
     TFolderCaseProxy* FProxy = nullptr;
     unsigned FFolderOptions = 0;
     TDisplayMode FDisplayMode = dmAsis;
