@@ -10,10 +10,12 @@
 #include "audio/controls/MMLevel.h"
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Named.h"
+#include "platform/runtime/Threads.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,13 +29,14 @@ public:
     void ConnectorData(const TWaveFormatEx*, const char*, std::uint32_t) override {
         if (FPending.exchange(true))
             return;
-        QMetaObject::invokeMethod(
-            FContext,
-            [this] {
-                FPending = false;
-                FTrigger();
-            },
-            Qt::QueuedConnection);
+        // The window owns this link: once the window has gone, the call finds no context
+        // and touches nothing of the link.
+        PostToGuiThread([context = QPointer<QObject>(FContext), this] {
+            if (!context)
+                return;
+            FPending = false;
+            FTrigger();
+        });
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/FileLookup.h"
 #include "platform/runtime/Named.h"
+#include "platform/runtime/Threads.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -96,8 +97,10 @@ QWidget* TSolvane::BuildRecording() {
     // A file that could take no more ends the recording (after the chain's call returns).
     WaveFile->OnClose = [this](QObject*) {
         if (WaveFile->StopReason() != wsrNone)
-            QMetaObject::invokeMethod(
-                this, [this] { RunGuarded([this] { WriterStopped(); }); }, Qt::QueuedConnection);
+            PostToGuiThread([window = QPointer<TSolvane>(this)] {
+                if (window)
+                    RunGuarded([&] { window->WriterStopped(); });
+            });
     };
 
     LameCoder1 = Named(new TLameCoder(this), QStringLiteral("LameCoder1"));

@@ -629,6 +629,7 @@ TEST_F(Inspector, OutputRowsWhileATrackPlays) {
     clock.Freeze(false);
     play();
     EXPECT_EQ(M->MMWaveOutx1->BufferSize(), 4096);
+    Close(); // the player's thread sleeps on this test's clock
 }
 
 TEST_F(Inspector, ExplorerFolderRowTakesTheChosenFolder) {
