@@ -19,11 +19,16 @@ cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
 export QT_QPA_PLATFORM=offscreen
 # Undefined behaviour fails a run, as a memory error does.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-# AddressSanitizer keeps freed memory aside to catch late uses; with its default 256 MB the
-# allocator's memory per block size keeps growing run after run (about 1.8 KB a run for the
-# CUE target, 400 MB after 46,000 runs), while with none aside it stays flat. 16 MB still
-# catches uses soon after a free and keeps an hour of fuzzing well inside its memory limit.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+# Two settings keep an hour of fuzzing flat in memory. AddressSanitizer keeps freed memory
+# aside to catch late uses; with its default 256 MB the allocator's memory per block size keeps
+# growing run after run (about 1.8 KB a run for the CUE target), while 16 MB still catches uses
+# soon after a free. And it records the call stack of every allocation in a store that never
+# shrinks: its fast unwinder walks frame pointers, which the system's Qt libraries do not keep,
+# so past the first frames each stack holds stray values, every run adds new ones (about 5 KB a
+# run for the equalizer target, gigabytes within the hour). Only the allocating function and
+# its caller are kept, which repeat from run to run; a report still shows the full stack of the
+# faulty access.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=2}
 for n in "${names[@]}"; do
   corpus="tests/fuzz/corpus/${n#fuzz_}"
   work=$(mktemp -d)
