@@ -1,5 +1,6 @@
 #include "support/PacedClock.h"
 
+#include <algorithm>
 #include <chrono>
 
 TPacedClock::TPacedClock() : FDriver(std::this_thread::get_id()), FPrevious(&Sleeper()) {
@@ -15,6 +16,7 @@ void TPacedClock::Sleep(unsigned milliseconds) {
         {
             std::lock_guard lock(FMutex);
             FNow += milliseconds;
+            FLastMove = std::chrono::steady_clock::now();
         }
         FMoved.notify_all();
         return;
@@ -23,5 +25,13 @@ void TPacedClock::Sleep(unsigned milliseconds) {
     // between its sleeps, and the test's thread may itself be waiting for it.
     const std::uint64_t until = FNow + milliseconds;
     std::unique_lock lock(FMutex);
-    FMoved.wait_for(lock, std::chrono::milliseconds(20), [&] { return FNow >= until; });
+    if (FMoved.wait_for(lock, std::chrono::milliseconds(20), [&] { return FNow >= until; }))
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLastMove < std::chrono::milliseconds(250))
+        return;
+    FNow = std::max<std::uint64_t>(FNow, until);
+    FLastMove = now;
+    lock.unlock();
+    FMoved.notify_all();
 }

@@ -4,10 +4,17 @@
 // has reached its end. So every thread sees time pass at the pace the test sets, and a
 // thread that waits for time can never run the clock ahead of the others. Installs
 // itself for its lifetime.
+//
+// One exception keeps the two sides from waiting on each other for good: when the test's
+// thread itself waits for a worker that waits for time (a call into a DVD engine whose
+// output is full), it cannot move the clock. So once the clock has stood still for a
+// quarter of a real second, a sleeping worker moves it by its own sleep, one step per
+// quarter second, until the test's thread moves it again.
 
 #include "platform/runtime/Clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -24,5 +31,6 @@ private:
     std::thread::id FDriver;
     std::mutex FMutex;
     std::condition_variable FMoved;
+    std::chrono::steady_clock::time_point FLastMove = std::chrono::steady_clock::now();
     TSleeper* FPrevious;
 };
