@@ -89,8 +89,10 @@ TWaveFormatBytes GsmFormat(int rate) {
     f.nSamplesPerSec = std::uint32_t(rate);
     f.nBlockAlign = kGsmBlockAlign;
     f.nAvgBytesPerSec = std::uint32_t(std::int64_t(rate) * kGsmBlockAlign / kGsmSamplesPerBlock);
-    f.cbSize = 2;
+    // The extra word goes into the byte form: the struct itself has no room after it.
     TWaveFormatBytes bytes = FormatBytes(f);
+    bytes.resize(20);
+    bytes[16] = 2;
     bytes[18] = std::uint8_t(kGsmSamplesPerBlock);
     bytes[19] = std::uint8_t(kGsmSamplesPerBlock >> 8);
     return bytes;

@@ -117,7 +117,7 @@ TEST(LabelTemplate, LinesEndAtCrAndTheByteAfterIt) {
 
 TEST(LabelTemplate, PicturesEndAtTheClosingTagOnTheSameStream) {
     QBuffer buffer;
-    buffer.setData(QByteArray("#I\xff\xd8#/Imag#/Image\r\nnext\r\n#/Imag", 36));
+    buffer.setData(QByteArray("#I\xff\xd8#/Imag#/Image\r\nnext\r\n#/Imag", 31));
     buffer.open(QIODevice::ReadOnly);
     TLineReader reader(&buffer);
     EXPECT_EQ(reader.ReadPicture(), QByteArray("#I\xff\xd8#/Imag"));
