@@ -1,0 +1,157 @@
+// The recorder's disc menus on the generated discs: the title menu against lsdvd, a chapter
+// chosen from it, the audio language the recording hears, and the disc's own menus.
+#include "DiscRig.h"
+#include "MenuItems.h"
+#include "RecordingRig.h"
+
+#include "support/DVDFixtures.h"
+#include "support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+
+namespace {
+
+// "Title 1 5" per title item.
+QStringList Titles(const TSolvane& w) {
+    QStringList out;
+    for (QAction* a : w.TitlesChapters1->actions())
+        out << a->text() + " " + QString::number(a->menu()->actions().size());
+    return out;
+}
+
+// The same from lsdvd: titles by their number with their chapter counts, and the audio
+// languages of title 1.
+struct TLsdvd {
+    QStringList Titles, Languages;
+};
+TLsdvd Lsdvd(const QString& disc) {
+    TLsdvd out;
+    const QString text = QString::fromUtf8(RunTool("lsdvd", {"-x", disc}).Out);
+    const QRegularExpression title(QStringLiteral("^Title: (\\d+),.*Chapters: (\\d+),"),
+                                   QRegularExpression::MultilineOption);
+    for (auto m = title.globalMatch(text); m.hasNext();) {
+        const auto match = m.next();
+        out.Titles
+            << QStringLiteral("Title %1 %2").arg(match.captured(1).toInt()).arg(match.captured(2).toInt());
+    }
+    const QString first = text.section(QStringLiteral("\nTitle: 02"), 0, 0);
+    const QRegularExpression audio(QStringLiteral("Audio: \\d+, Language: (\\w+) -"));
+    for (auto m = audio.globalMatch(first); m.hasNext();)
+        out.Languages << m.next().captured(1);
+    return out;
+}
+
+// Moves the clock on in small steps until done holds.
+bool Until(TRecordingRig& rig, const std::function<bool()>& done) {
+    return rig.WaitFor([&] {
+        rig.RunClock(20, 2);
+        return done();
+    });
+}
+bool Until(TDiscRig& rig, const std::function<bool()>& done) {
+    return rig.RunUntil(done);
+}
+
+// Plays the disc until the menu is built and the disc has reached its start: title 1, or
+// the menu disc's own menu.
+template <class Rig> void PlayUntilTheMenuIsBuilt(Rig& rig, const QString& disc) {
+    TSolvane& w = rig.Window;
+    w.DVDLocationX = DVDFixture(disc);
+    w.Play1->trigger();
+    ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
+    const QLabel* shows = disc == "menu" ? w.Label4 : w.Label3;
+    const QString started = disc == "menu" ? "Video Manager" : "Title: 1";
+    ASSERT_TRUE(
+        Until(rig, [&] { return w.TitlesChapters1->actions().size() == 3 && shows->text() == started; }));
+}
+
+} // namespace
+
+TEST(SolvaneDiscMenusOnDiscs, AChapterFromTheTitleMenu) {
+    if (!HaveTool("lsdvd"))
+        GTEST_SKIP() << "lsdvd is not installed";
+    TDiscRig rig;
+    TSolvane& w = rig.Window;
+    PlayUntilTheMenuIsBuilt(rig, "video");
+    EXPECT_EQ(Titles(w), Lsdvd(DVDFixture("video")).Titles);
+    EXPECT_TRUE(Checked(w.TitlesChapters1->actions()[0]));
+
+    Chapter(w, "Title 3", 4)->trigger();
+    TDVDPlaybackLocation at;
+    ASSERT_TRUE(w.DVDGraph.Navigator().GetCurrentLocation(at));
+    EXPECT_EQ(std::make_pair(at.Title, at.Chapter), std::make_pair(3, 4));
+    EXPECT_EQ(w.CheckedChapter.Title, 3);
+    EXPECT_EQ(w.CheckedChapter.Chapter, 4);
+    EXPECT_TRUE(w.TitlesChapters1->menuAction()->isEnabled());
+    ASSERT_TRUE(Until(rig, [&] {
+        return Checked(Chapter(w, "Title 3", 4)) && Checked(Item(w.TitlesChapters1, "Title 3"));
+    }));
+    EXPECT_FALSE(Checked(Item(w.TitlesChapters1, "Title 1")));
+    EXPECT_FALSE(Checked(Chapter(w, "Title 1", 1)));
+    ASSERT_TRUE(Until(rig, [&] { return w.Label3->text() == "Title: 3" && rig.Shows(qRgb(0, 0, 255)); }));
+    w.Stop1->trigger();
+    EXPECT_TRUE(w.TitlesChapters1->actions().isEmpty());
+}
+
+// Stream 0 is an English 1 kHz tone, stream 1 a French 440 Hz one.
+TEST(SolvaneDiscMenusOnDiscs, TheChosenAudioLanguageIsWhatIsRecorded) {
+    if (!HaveTool("sox") || !HaveTool("lsdvd"))
+        GTEST_SKIP() << "sox or lsdvd is not installed";
+    TRecordingRig rig(TRecordingRig::Discs);
+    TSolvane& w = rig.Window;
+    PlayUntilTheMenuIsBuilt(rig, "video");
+    // Title 3 is long enough for both recordings.
+    Chapter(w, "Title 3", 1)->trigger();
+    ASSERT_TRUE(Until(rig, [&] { return w.DVDAudioLanguage1->actions().size() == 2; }));
+    QStringList names;
+    for (const QString& code : Lsdvd(DVDFixture("video")).Languages)
+        names << DVDLanguageName(code);
+    ASSERT_EQ(names, QStringList({"English", "French"}));
+
+    Item(w.DVDAudioLanguage1, "French")->trigger();
+    w.BuildAudioLanguageMenu();
+    EXPECT_FALSE(Checked(Item(w.DVDAudioLanguage1, "English")));
+    EXPECT_TRUE(Checked(Item(w.DVDAudioLanguage1, "French")));
+    rig.RunClock(500, 2);
+    rig.Record(1500);
+    EXPECT_NEAR(RoughFrequency(rig.Recording(), 0.5, 0.9), 440, 20);
+
+    Item(w.DVDAudioLanguage1, "English")->trigger();
+    EXPECT_TRUE(Checked(Item(w.DVDAudioLanguage1, "English")));
+    EXPECT_FALSE(Checked(Item(w.DVDAudioLanguage1, "French")));
+    int streams = 0, current = -1;
+    ASSERT_TRUE(w.DVDGraph.Navigator().GetCurrentAudio(streams, current));
+    EXPECT_EQ(current, 0);
+    rig.RunClock(500, 2);
+    rig.Record(1500);
+    EXPECT_NEAR(RoughFrequency(rig.Recording(), 0.5, 0.9), 1000, 30);
+    w.Stop1->trigger();
+}
+
+// The menu disc has a title menu and no root menu.
+TEST(SolvaneDiscMenusOnDiscs, TheDiscsOwnMenus) {
+    TDiscRig rig;
+    TSolvane& w = rig.Window;
+    PlayUntilTheMenuIsBuilt(rig, "menu");
+    Chapter(w, "Title 1", 1)->trigger();
+    ASSERT_TRUE(Until(rig, [&] { return w.Label4->text() == "Loaded Domain" && w.TitleMenu1->isEnabled(); }));
+    // The covers follow what the navigator permits.
+    std::uint32_t forbidden = 0;
+    ASSERT_TRUE(w.DVDGraph.Navigator().GetCurrentUOPS(forbidden));
+    EXPECT_EQ(w.Image21->isHidden(), !(forbidden & DVDUOP::ShowMenuRoot));
+    EXPECT_EQ(w.Image10->isHidden(), !(forbidden & DVDUOP::ShowMenuChapter));
+
+    EXPECT_FALSE(w.DVDGraph.Navigator().ShowMenu(TDVDMenuID::Root));
+    w.RootMenu1->trigger();
+    rig.RunUntil([] { return false; }, 300);
+    EXPECT_EQ(w.Label4->text(), "Loaded Domain");
+
+    w.TitleMenu1->trigger();
+    ASSERT_TRUE(Until(rig, [&] { return w.Label4->text() == "Video Manager"; }));
+    w.Stop1->trigger();
+}
