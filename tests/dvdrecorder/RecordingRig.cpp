@@ -39,10 +39,27 @@ void TRecordingRig::RunClock(std::uint64_t ms, unsigned pace) {
         ServePendingCalls();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Sleep(unsigned(std::min<std::uint64_t>(pace, end - GetTickCount64())));
+        if (!CaptureBehind())
+            Sleep(unsigned(std::min<std::uint64_t>(pace, end - GetTickCount64())));
     }
     ServePendingCalls();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool TRecordingRig::CaptureBehind() {
+    if (!Window.DSWaveIn->Started()) {
+        FCapture.reset();
+        return false;
+    }
+    const std::int64_t recorded = Window.DSWaveIn->Position();
+    if (!FCapture || recorded < FCapture->Recorded) // a new capture
+        FCapture = TCaptureMark{GetTickCount64() - std::uint64_t(recorded), -1, {}};
+    if (recorded != FCapture->Recorded) {
+        FCapture->Recorded = recorded;
+        FCapture->SinceProgress.start();
+    }
+    const auto lag = std::int64_t(GetTickCount64() - FCapture->StartTick) - recorded;
+    return lag > 250 && FCapture->SinceProgress.elapsed() < 1000;
 }
 
 bool TRecordingRig::WaitFor(const std::function<bool()>& condition) {

@@ -9,8 +9,10 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempAppDir.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 
 struct TRecordingRig {
     enum TNavigator { Scripted, Discs };
@@ -39,6 +41,20 @@ struct TRecordingRig {
     // The enabling of Record DVD, Stop, Preview and Save as MP3, each "1" or "0" ("?" when
     // a button and its item disagree).
     QString Commands() const;
+
+private:
+    // A running capture keeps up with the clock, as it does with a real device: one that has
+    // fallen a quarter second behind (a slow build, a loaded machine) holds the clock until
+    // it catches up. Otherwise the monitor's output, which plays from "now" again each time
+    // it runs dry, would keep the capture that far behind for good. A capture that makes no
+    // progress for a real second does not hold it.
+    bool CaptureBehind();
+    struct TCaptureMark {
+        std::uint64_t StartTick; // the clock when the capture started
+        std::int64_t Recorded;   // ms, as last seen
+        QElapsedTimer SinceProgress;
+    };
+    std::optional<TCaptureMark> FCapture;
 };
 
 // The bytes of samples a soxi reading of the WAV gives, and where its chunks lie.
