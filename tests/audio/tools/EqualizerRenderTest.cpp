@@ -56,8 +56,10 @@ constexpr int FadeBytes = 44 * 4;
 // The bit rates (kbit/s) of an MP3's audio frames, its header frame left out; empty when
 // a frame does not follow on from the one before.
 std::vector<int> FrameBitrates(const QByteArray& mp3, bool* crc = nullptr) {
-    static const int v1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    static const int v2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    // One table indexed by version: GCC 12 with -fsanitize=undefined reads garbage through
+    // a conditional that picks one of two arrays ("(mpeg1 ? a : b)[i]").
+    static const int kbpsOf[2][15] = {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
     static const int rates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
     std::vector<int> out;
     for (qsizetype at = 0; at + 4 <= mp3.size();) {
@@ -66,7 +68,7 @@ std::vector<int> FrameBitrates(const QByteArray& mp3, bool* crc = nullptr) {
             ((b(2) >> 2) & 3) == 3)
             return {};
         const bool mpeg1 = b(1) & 0x08;
-        const int kbps = (mpeg1 ? v1 : v2)[b(2) >> 4];
+        const int kbps = kbpsOf[mpeg1][b(2) >> 4];
         const int rate = rates[mpeg1][(b(2) >> 2) & 3];
         const int length = (mpeg1 ? 144000 : 72000) * kbps / rate + ((b(2) >> 1) & 1);
         const QByteArray frame = mp3.mid(at, length);
