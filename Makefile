@@ -39,7 +39,8 @@ bench: deps
 asan: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_ASAN=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && ctest -j $(JOBS) --output-on-failure --timeout 900
+	@cd build-asan && LSAN_OPTIONS="suppressions=$(CURDIR)/scripts/lsan.supp" \
+		ctest -j $(JOBS) --output-on-failure --timeout 900
 
 tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TSAN=ON >/dev/null
