@@ -34,6 +34,11 @@ std::int64_t TPlaybackMix::Position() const {
     return PositionLocked();
 }
 
+std::int64_t TPlaybackMix::Written() const {
+    std::lock_guard lock(FMutex);
+    return FWritten;
+}
+
 void TPlaybackMix::Zero(std::int64_t from, std::int64_t to) {
     from = std::max(from, to - kCapacity);
     for (std::int64_t at = from; at < to;) {

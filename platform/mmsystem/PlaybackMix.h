@@ -19,6 +19,8 @@ public:
 
     // Bytes of the timeline up to now (whole frames).
     std::int64_t Position() const;
+    // The end of what the players have written; behind Position() when they fell behind.
+    std::int64_t Written() const;
     // Lays whole frames on the timeline after what was written before, or at now when
     // that lies in the past (the gap stays silent). Frames more than the ring holds
     // ahead of now are dropped.

@@ -2,6 +2,7 @@
 
 #include "audio/chain/MMWaveIn.h"
 #include "platform/dvd/DVDPlayer.h"
+#include "platform/mmsystem/PlaybackMix.h"
 #include "platform/mmsystem/WaveDevice.h"
 #include "platform/runtime/Threads.h"
 #include "support/DVDFixtures.h"
@@ -39,27 +40,42 @@ void TRecordingRig::RunClock(std::uint64_t ms, unsigned pace) {
         ServePendingCalls();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!CaptureBehind())
+        if (!SoundBehind())
             Sleep(unsigned(std::min<std::uint64_t>(pace, end - GetTickCount64())));
     }
     ServePendingCalls();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool TRecordingRig::CaptureBehind() {
-    if (!Window.DSWaveIn->Started()) {
-        FCapture.reset();
-        return false;
+bool TRecordingRig::TLagWatch::Holds(std::int64_t done, std::int64_t due) {
+    if (done != FDone) {
+        FDone = done;
+        FSinceProgress.start();
     }
-    const std::int64_t recorded = Window.DSWaveIn->Position();
-    if (!FCapture || recorded < FCapture->Recorded) // a new capture
-        FCapture = TCaptureMark{GetTickCount64() - std::uint64_t(recorded), -1, {}};
-    if (recorded != FCapture->Recorded) {
-        FCapture->Recorded = recorded;
-        FCapture->SinceProgress.start();
+    return due - done > 250 && FSinceProgress.elapsed() < 1000;
+}
+
+bool TRecordingRig::SoundBehind() {
+    bool behind = false;
+    if (Window.DSWaveIn->Started()) {
+        const std::int64_t recorded = Window.DSWaveIn->Position();
+        if (!FCaptureStart || recorded < FCapture.Done()) // a new capture
+            FCaptureStart = GetTickCount64() - std::uint64_t(recorded);
+        behind = FCapture.Holds(recorded, std::int64_t(GetTickCount64() - *FCaptureStart));
+    } else {
+        FCaptureStart.reset();
+        FCapture = {};
     }
-    const auto lag = std::int64_t(GetTickCount64() - FCapture->StartTick) - recorded;
-    return lag > 250 && FCapture->SinceProgress.elapsed() < 1000;
+    if (!Fake && Window.DVDGraph.GraphState == gsPlaying) {
+        const TPlaybackMix& mix = TPlaybackMix::Instance();
+        const auto ms = [](std::int64_t bytes) {
+            return bytes * 1000 / TPlaybackMix::Format().BytesPerSecond();
+        };
+        behind = FPlayer.Holds(ms(mix.Written()), ms(mix.Position())) || behind;
+    } else {
+        FPlayer = {};
+    }
+    return behind;
 }
 
 bool TRecordingRig::WaitFor(const std::function<bool()>& condition) {

@@ -43,18 +43,25 @@ struct TRecordingRig {
     QString Commands() const;
 
 private:
-    // A running capture keeps up with the clock, as it does with a real device: one that has
-    // fallen a quarter second behind (a slow build, a loaded machine) holds the clock until
-    // it catches up. Otherwise the monitor's output, which plays from "now" again each time
-    // it runs dry, would keep the capture that far behind for good. A capture that makes no
-    // progress for a real second does not hold it.
-    bool CaptureBehind();
-    struct TCaptureMark {
-        std::uint64_t StartTick; // the clock when the capture started
-        std::int64_t Recorded;   // ms, as last seen
-        QElapsedTimer SinceProgress;
+    // A running capture, and the disc's player feeding the playback mix, keep up with the
+    // clock as they do in real time: one that has fallen a quarter second behind (a slow
+    // build, a loaded machine) holds the clock until it catches up. Otherwise the monitor's
+    // output, which plays from "now" again each time it runs dry, would keep the capture
+    // that far behind for good, and the mix would hold silence where the player was late.
+    // One that makes no progress for a real second does not hold it.
+    bool SoundBehind();
+    class TLagWatch {
+    public:
+        // Whether a side at done (ms) that is due at due holds the clock.
+        bool Holds(std::int64_t done, std::int64_t due);
+        std::int64_t Done() const { return FDone; }
+
+    private:
+        std::int64_t FDone = -1;
+        QElapsedTimer FSinceProgress;
     };
-    std::optional<TCaptureMark> FCapture;
+    std::optional<std::uint64_t> FCaptureStart; // the clock when the capture started
+    TLagWatch FCapture, FPlayer;
 };
 
 // The bytes of samples a soxi reading of the WAV gives, and where its chunks lie.
