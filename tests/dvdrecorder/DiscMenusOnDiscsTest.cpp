@@ -46,17 +46,6 @@ TLsdvd Lsdvd(const QString& disc) {
     return out;
 }
 
-// Moves the clock on in small steps until done holds.
-bool Until(TRecordingRig& rig, const std::function<bool()>& done) {
-    return rig.WaitFor([&] {
-        rig.RunClock(20, 2);
-        return done();
-    });
-}
-bool Until(TDiscRig& rig, const std::function<bool()>& done) {
-    return rig.RunUntil(done);
-}
-
 // Plays the disc until the menu is built and the disc has reached its start: title 1, or
 // the menu disc's own menu.
 template <class Rig> void PlayUntilTheMenuIsBuilt(Rig& rig, const QString& disc) {
@@ -67,7 +56,7 @@ template <class Rig> void PlayUntilTheMenuIsBuilt(Rig& rig, const QString& disc)
     const QLabel* shows = disc == "menu" ? w.Label4 : w.Label3;
     const QString started = disc == "menu" ? "Video Manager" : "Title: 1";
     ASSERT_TRUE(
-        Until(rig, [&] { return w.TitlesChapters1->actions().size() == 3 && shows->text() == started; }));
+        rig.RunUntil([&] { return w.TitlesChapters1->actions().size() == 3 && shows->text() == started; }));
 }
 
 } // namespace
@@ -88,12 +77,11 @@ TEST(SolvaneDiscMenusOnDiscs, AChapterFromTheTitleMenu) {
     EXPECT_EQ(w.CheckedChapter.Title, 3);
     EXPECT_EQ(w.CheckedChapter.Chapter, 4);
     EXPECT_TRUE(w.TitlesChapters1->menuAction()->isEnabled());
-    ASSERT_TRUE(Until(rig, [&] {
-        return Checked(Chapter(w, "Title 3", 4)) && Checked(Item(w.TitlesChapters1, "Title 3"));
-    }));
+    ASSERT_TRUE(rig.RunUntil(
+        [&] { return Checked(Chapter(w, "Title 3", 4)) && Checked(Item(w.TitlesChapters1, "Title 3")); }));
     EXPECT_FALSE(Checked(Item(w.TitlesChapters1, "Title 1")));
     EXPECT_FALSE(Checked(Chapter(w, "Title 1", 1)));
-    ASSERT_TRUE(Until(rig, [&] { return w.Label3->text() == "Title: 3" && rig.Shows(qRgb(0, 0, 255)); }));
+    ASSERT_TRUE(rig.RunUntil([&] { return w.Label3->text() == "Title: 3" && rig.Shows(qRgb(0, 0, 255)); }));
     w.Stop1->trigger();
     EXPECT_TRUE(w.TitlesChapters1->actions().isEmpty());
 }
@@ -107,7 +95,7 @@ TEST(SolvaneDiscMenusOnDiscs, TheChosenAudioLanguageIsWhatIsRecorded) {
     PlayUntilTheMenuIsBuilt(rig, "video");
     // Title 3 is long enough for both recordings.
     Chapter(w, "Title 3", 1)->trigger();
-    ASSERT_TRUE(Until(rig, [&] { return w.DVDAudioLanguage1->actions().size() == 2; }));
+    ASSERT_TRUE(rig.RunUntil([&] { return w.DVDAudioLanguage1->actions().size() == 2; }));
     QStringList names;
     for (const QString& code : Lsdvd(DVDFixture("video")).Languages)
         names << DVDLanguageName(code);
@@ -139,7 +127,8 @@ TEST(SolvaneDiscMenusOnDiscs, TheDiscsOwnMenus) {
     TSolvane& w = rig.Window;
     PlayUntilTheMenuIsBuilt(rig, "menu");
     Chapter(w, "Title 1", 1)->trigger();
-    ASSERT_TRUE(Until(rig, [&] { return w.Label4->text() == "Loaded Domain" && w.TitleMenu1->isEnabled(); }));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return w.Label4->text() == "Loaded Domain" && w.TitleMenu1->isEnabled(); }));
     // The covers follow what the navigator permits.
     std::uint32_t forbidden = 0;
     ASSERT_TRUE(w.DVDGraph.Navigator().GetCurrentUOPS(forbidden));
@@ -152,6 +141,6 @@ TEST(SolvaneDiscMenusOnDiscs, TheDiscsOwnMenus) {
     EXPECT_EQ(w.Label4->text(), "Loaded Domain");
 
     w.TitleMenu1->trigger();
-    ASSERT_TRUE(Until(rig, [&] { return w.Label4->text() == "Video Manager"; }));
+    ASSERT_TRUE(rig.RunUntil([&] { return w.Label4->text() == "Video Manager"; }));
     w.Stop1->trigger();
 }

@@ -18,23 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-// Plays title 3 of the disc (13 s, a 1 kHz tone on its first audio stream).
-void PlayTitleThree(TRecordingRig& rig) {
-    rig.Play(DVDFixture("video"));
-    ASSERT_TRUE(rig.WaitFor([&] {
-        rig.RunClock(20, 2);
-        return rig.Window.Label3->text() == "Title: 1";
-    }));
-    ASSERT_TRUE(rig.Window.DVDGraph.Navigator().PlayChapterInTitle(3, 1));
-    ASSERT_TRUE(rig.WaitFor([&] {
-        rig.RunClock(20, 2);
-        return rig.Window.Label3->text() == "Title: 3";
-    }));
-    rig.RunClock(500, 2);
-}
-} // namespace
-
 // Eight seconds of title 3 with a pause in the middle: the tone, then silence, then the
 // tone again, in a WAV of the recording's length.
 TEST(SolvaneDiscRecording, TheTonePlayedIsRecordedAndAPauseIsSilent) {
@@ -42,7 +25,9 @@ TEST(SolvaneDiscRecording, TheTonePlayedIsRecordedAndAPauseIsSilent) {
         GTEST_SKIP() << "sox is not installed";
     TRecordingRig rig(TRecordingRig::Discs);
     TSolvane& w = rig.Window;
-    PlayTitleThree(rig);
+    // Title 3: 13 s, a 1 kHz tone on its first audio stream.
+    rig.PlayTitle(3);
+    rig.RunClock(500, 2);
     w.KamButton13->click();
     rig.RunClock(3000, 2);
     w.TogglePause();

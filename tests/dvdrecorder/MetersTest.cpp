@@ -12,7 +12,6 @@
 #include "platform/mmsystem/MixerDevice.h"
 #include "platform/mmsystem/WaveDevice.h"
 #include "platform/runtime/Registry.h"
-#include "support/DVDFixtures.h"
 #include "support/Gui.h"
 #include "support/PulseServer.h"
 #include "support/ScriptedDialogs.h"
@@ -292,16 +291,7 @@ TEST(SolvaneSettings, RoundTripThroughTheRegistry) {
 TEST(SolvaneMeters, StatisticsOfThePlayingDisc) {
     TRecordingRig rig(TRecordingRig::Discs);
     TSolvane& w = rig.Window;
-    rig.Play(DVDFixture("video"));
-    ASSERT_TRUE(rig.WaitFor([&] {
-        rig.RunClock(20, 2);
-        return w.Label3->text() == "Title: 1";
-    }));
-    ASSERT_TRUE(w.DVDGraph.Navigator().PlayChapterInTitle(3, 1));
-    ASSERT_TRUE(rig.WaitFor([&] {
-        rig.RunClock(20, 2);
-        return w.Label3->text() == "Title: 3";
-    }));
+    rig.PlayTitle(3);
     // What title 1 played does not count.
     rig.RunClock(300, 2);
     w.Statistics = TMeterStatistics();
@@ -314,10 +304,8 @@ TEST(SolvaneMeters, StatisticsOfThePlayingDisc) {
     // Stopping switches the meters off and, once the disc has stopped, shows the panels'
     // first texts; no late buffer overwrites them.
     w.Stop1->trigger();
-    EXPECT_TRUE(rig.WaitFor([&] {
-        rig.RunClock(20, 2);
-        return !w.MMWaveIn1->Started() && w.PanelText(0) == "Max Frequency: ---";
-    }));
+    EXPECT_TRUE(
+        rig.RunUntil([&] { return !w.MMWaveIn1->Started() && w.PanelText(0) == "Max Frequency: ---"; }));
     rig.RunClock(200, 2);
     EXPECT_EQ(w.PanelText(0), "Max Frequency: ---");
 }

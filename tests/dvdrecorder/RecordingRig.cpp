@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -91,6 +92,13 @@ bool TRecordingRig::WaitFor(const std::function<bool()>& condition) {
     return true;
 }
 
+bool TRecordingRig::RunUntil(const std::function<bool()>& condition) {
+    return WaitFor([&] {
+        RunClock(20, 2);
+        return condition();
+    });
+}
+
 bool TRecordingRig::CaptureReaches(std::uint64_t ms) {
     // One buffer (23 ms) may still be due.
     return WaitFor([&] { return std::uint64_t(Window.DSWaveIn->Position()) + 24 >= ms; });
@@ -109,6 +117,13 @@ void TRecordingRig::Play(const QString& location) {
     Window.DVDLocationX = location;
     Window.Play1->trigger();
     ASSERT_EQ(Window.DVDGraph.GraphState, gsPlaying);
+}
+
+void TRecordingRig::PlayTitle(int title) {
+    Play(DVDFixture("video"));
+    ASSERT_TRUE(RunUntil([&] { return Window.Label3->text() == "Title: 1"; }));
+    ASSERT_TRUE(Window.DVDGraph.Navigator().PlayChapterInTitle(title, 1));
+    ASSERT_TRUE(RunUntil([&] { return Window.Label3->text() == QStringLiteral("Title: %1").arg(title); }));
 }
 
 QString TRecordingRig::Commands() const {

@@ -32,12 +32,17 @@ struct TRecordingRig {
     // Serves the window with the clock standing until the condition holds (false when it
     // did not within a real minute).
     bool WaitFor(const std::function<bool()>& condition);
+    // Moves the clock in small steps (20 ms, at 2 ms a real millisecond) until the condition
+    // holds (false when it did not within a real minute).
+    bool RunUntil(const std::function<bool()>& condition);
     // Waits until the capture has recorded ms since it started.
     bool CaptureReaches(std::uint64_t ms);
     // Records ms of clock (Record DVD, then Stop).
     void Record(std::uint64_t ms, unsigned pace = 5);
     // Plays the disc (or the scripted one) as the Play item does.
     void Play(const QString& location = {});
+    // Plays the generated video disc and, once its title 1 shows, goes to the title.
+    void PlayTitle(int title);
     // The enabling of Record DVD, Stop, Preview and Save as MP3, each "1" or "0" ("?" when
     // a button and its item disagree).
     QString Commands() const;
