@@ -51,6 +51,13 @@ QString UserDataFolder() {
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
+// A folder of the system's own software: the package manager owns it, and whoever runs the
+// program (the super-user too) must leave nothing in it that a removal would leave behind.
+bool SystemFolder(const QString& dir) {
+    const QString clean = QDir::cleanPath(dir);
+    return clean == QStringLiteral("/usr") || clean.startsWith(QStringLiteral("/usr/"));
+}
+
 QString ExecutableFolder() {
     const QString exe = QCoreApplication::instance()
                             ? QCoreApplication::applicationFilePath()
@@ -66,7 +73,7 @@ TProgramFolders DecideProgramFolders(const QString& executableFolder, const QStr
     if (!appDir.isEmpty())
         return {WithSlash(appDir), WithSlash(appDir)};
     const QString install = WithSlash(executableFolder);
-    if (WritableByBits(install) || userDataFolder.isEmpty())
+    if ((WritableByBits(install) && !SystemFolder(install)) || userDataFolder.isEmpty())
         return {install, install};
     return {install, WithSlash(userDataFolder) + UserFolderName + '/'};
 }

@@ -3,7 +3,8 @@
 // The install folder holds the programs and their shipped data (the executable's own
 // folder). The program folder holds what they write: settings, lists, work files. Both
 // are the install folder when it can be written (a build tree, a folder of the user's);
-// a system install, which cannot be, writes into a folder of the user's
+// a system install (one that cannot be written, or any below /usr, whoever runs it) writes
+// into a folder of the user's
 // ($XDG_DATA_HOME/MP3TarnwickBurn/) under the same file names. TARNWICK_APP_DIR, when
 // set, names the one folder for both. Every folder returned ends with "/".
 

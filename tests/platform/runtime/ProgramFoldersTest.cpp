@@ -26,6 +26,10 @@ TEST(ProgramFolders, AWritableInstallFolderIsTheProgramFolderElseTheUsersDataFol
         // The override is both folders, whatever the install folder.
         {readOnly, "/opt/tarnwick", data, "/opt/tarnwick/", "/opt/tarnwick/"},
         {writable, "/opt/tarnwick/", data, "/opt/tarnwick/", "/opt/tarnwick/"},
+        // A system folder is never the program folder, even for the super-user who may
+        // write it.
+        {"/usr/lib", "", data, "/usr/lib/", data + "/MP3TarnwickBurn/"},
+        {"/usr/local/lib/../lib/", "", data, "/usr/local/lib/../lib/", data + "/MP3TarnwickBurn/"},
         // A folder that is not there cannot be written.
         {root.filePath("gone"), "", data, root.filePath("gone") + "/", data + "/MP3TarnwickBurn/"},
     };
