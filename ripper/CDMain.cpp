@@ -189,7 +189,8 @@ void TCDMainForm::CreateControls() {
 
     mainlist = new QTreeWidget(client);
     mainlist->setObjectName("mainlist");
-    mainlist->setHeaderLabels({"Track", "CD Track-Title", "Starttime", "Playtime", "FileSize", "CopyR"});
+    mainlist->setHeaderLabels(
+        {"Track", "CD Track-Title", "Starttime", "Playtime", "FileSize", "CopyR", "ISRC"});
     mainlist->setSelectionMode(QAbstractItemView::ExtendedSelection);
     mainlist->setRootIsDecorated(false);
     connect(mainlist, &QTreeWidget::itemSelectionChanged, this, &TCDMainForm::mainlistAfterSelectionChange);

@@ -126,6 +126,7 @@ public:
     void btnejectClick();
     void SelectAll1Click();
     void InvertSelection1Click();
+    void ShowListSelection();
     void ReadISRCCode1Click();
     void ConfigDriveClick();
     void miExitClick();

@@ -23,6 +23,9 @@ const char* const UnreadableTOC = "Unable to read CD directory";
 // The tree's main text stands in its second column, the other texts around it.
 constexpr int MainColumn = 1;
 constexpr int CellColumns[5] = {0, 2, 3, 4, 5};
+// The ISRC codes of the owner-drawn list, which nobody sees, are shown in the tree's last
+// column.
+constexpr int IsrcColumn = 6;
 
 } // namespace
 
@@ -123,6 +126,7 @@ void TCDMainForm::DisplayTOC(bool ReadTOC) {
             item->setText(MainColumn, row.TreeText);
             for (int k = 0; k < 5; ++k)
                 item->setText(CellColumns[k], row.TreeCells[k]);
+            item->setText(IsrcColumn, row.Isrc);
         }
     }
     if (TrackList->count() > 0) {
@@ -196,14 +200,15 @@ void TCDMainForm::mainlistAfterSelectionChange() {
     if (!Busy())
         Button1->setEnabled(true);
     try {
-        for (int i = 0; i < TrackList->count(); ++i)
-            TrackList->item(i)->setSelected(false);
+        // Every selected tree row selects its list row, which the copy and play commands
+        // act on; the focused one names the panels.
+        for (int i = 0; i < TrackList->count(); ++i) {
+            const QTreeWidgetItem* row = mainlist->topLevelItem(i);
+            TrackList->item(i)->setSelected(row && row->isSelected());
+        }
         QTreeWidgetItem* focused = mainlist->currentItem();
         if (mainlist->selectedItems().isEmpty() || !focused)
             return;
-        const int row = mainlist->indexOfTopLevelItem(focused);
-        if (QListWidgetItem* item = TrackList->item(row))
-            item->setSelected(true);
         SetPanelText(2, "Track Name: " + MainText(focused));
         SetPanelText(1, "Playtime: " + ColumnText(focused, 2));
     } catch (const std::exception&) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -84,11 +85,24 @@ void TCDMainForm::btnejectClick() {
 void TCDMainForm::SelectAll1Click() {
     for (int i = 0; i < TrackList->count(); ++i)
         TrackList->item(i)->setSelected(true);
+    ShowListSelection();
 }
 
 void TCDMainForm::InvertSelection1Click() {
     for (int i = 0; i < TrackList->count(); ++i)
         TrackList->item(i)->setSelected(!TrackList->item(i)->isSelected());
+    ShowListSelection();
+}
+
+void TCDMainForm::ShowListSelection() {
+    // The visible tree shows the rows the commands act on; its change mirrors them back.
+    QItemSelection rows;
+    for (int i = 0; i < TrackList->count() && i < mainlist->topLevelItemCount(); ++i)
+        if (TrackList->item(i)->isSelected()) {
+            const QModelIndex row = mainlist->model()->index(i, 0);
+            rows.select(row, row);
+        }
+    mainlist->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TCDMainForm::ReadISRCCode1Click() {

@@ -48,6 +48,7 @@ std::vector<TTrackRow> BuildTrackRows(const TTrackRowSources& s) {
                        (e.PreEmphasis ? "Yes" : "No") + "\t" + isrc;
         row.TreeText = !cddbTitle.isEmpty() ? cddbTitle : "Track " + QString::number(e.Number);
         row.TreeCells = {QString::number(e.Number), start, length, QString::number(int(size)) + "MB", copy};
+        row.Isrc = isrc;
         rows.push_back(std::move(row));
     }
     return rows;

@@ -31,6 +31,7 @@ struct TTrackRow {
     QString ListText;      // the tab-separated row of the owner-drawn list
     QString TreeText;      // the tree row's main text
     QStringList TreeCells; // number, start, length, size, copy
+    QString Isrc;          // the ISRC code, "---" when none is known
     bool Audio = false;
 };
 

@@ -6,7 +6,9 @@ QString Mp3RipName(const QString& name) {
     for (QChar& c : safe)
         if (unsafe.contains(c) || c.category() == QChar::Other_Control)
             c = ' ';
-    if (safe.trimmed().isEmpty())
+    // A character turned blank at either end would leave a blank before the extension.
+    safe = safe.trimmed();
+    if (safe.isEmpty())
         return {};
     return safe + ".mp3";
 }

@@ -122,7 +122,7 @@ TEST(CopyFigures, NamesAndProgressRows) {
 TEST_F(CDCopy, SelectedAudioRowsBecomeWavFilesOfTheDiscsSamples) {
     TCueDiscLayout layout = AudioDisc({Track, Track, Track + 7, Track, Track + 1});
     TCDMainForm& f = Open(layout);
-    Select(f, {2, 4});
+    SelectTree(f, {2, 4}); // every selected row of the tree is copied, not the focused one alone
     ASSERT_TRUE(f.copybtn->isEnabled() && f.Copy->isEnabled());
     const QString base = Path("Base.wav");
     Boxes.AnswerFile(base);

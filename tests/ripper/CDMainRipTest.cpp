@@ -29,11 +29,6 @@ protected:
         f.show();
         return f;
     }
-    static void SelectTree(TCDMainForm& f, std::initializer_list<int> rows) {
-        f.mainlist->clearSelection();
-        for (int r : rows)
-            f.mainlist->topLevelItem(r)->setSelected(true);
-    }
     static QStringList RipRows(const TCDMainForm& f) {
         QStringList rows;
         for (int i = 0; i < f.ElTree1->topLevelItemCount(); ++i)
@@ -104,8 +99,9 @@ int RoughFrequency(const QString& path) {
 TEST(RipNames, NamesKeepTheirDotsAndLoseWhatNoFileNameMayHold) {
     const std::pair<QString, QString> cases[] = {{"Intro.part1", "Intro.part1.mp3"},
                                                  {"Mr. Jones", "Mr. Jones.mp3"},
-                                                 {"AC/DC: Live?", "AC DC  Live .mp3"},
-                                                 {"a\tb\x01", "a b .mp3"},
+                                                 {"AC/DC: Live?", "AC DC  Live.mp3"},
+                                                 {" <Intro> ", "Intro.mp3"},
+                                                 {"a\tb\x01", "a b.mp3"},
                                                  {"..", "...mp3"},
                                                  {"", ""},
                                                  {"  ", ""},

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -183,12 +184,19 @@ TEST_F(CDMain, TheTracksAreTheTableOfContentsOfCdInfo) {
     EXPECT_EQ(f.TrackList->selectedItems(), QList<QListWidgetItem*>{f.TrackList->item(2)});
     EXPECT_EQ(f.PanelText(2), "Track Name: Three");
     EXPECT_EQ(f.PanelText(1), "Playtime: 0:03:02.70");
+    // The selection commands act on the list and the tree shows what they chose.
     f.SelectAll1Click();
     EXPECT_EQ(f.TrackList->selectedItems().size(), 5);
+    EXPECT_EQ(f.mainlist->selectedItems().size(), 5);
     Select(f, {0, 3});
     f.InvertSelection1Click();
     EXPECT_EQ(f.TrackList->selectedItems().size(), 3);
     EXPECT_FALSE(f.TrackList->item(0)->isSelected());
+    QList<int> shown;
+    for (QTreeWidgetItem* item : f.mainlist->selectedItems())
+        shown << f.mainlist->indexOfTopLevelItem(item);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<int>{1, 2, 4}));
 }
 
 TEST_F(CDMain, AnUnreadableTableOfContentsIsReportedAndTheSelectionGoesOn) {
@@ -330,11 +338,16 @@ TEST_F(CDMain, ISRCCodesAreReadAndACancelKeepsThoseRead) {
     for (const QString& code : codes)
         layout.Tracks.push_back(CueText(100, "Title", "Artist", code));
     TCDMainForm& f = Open(Insert(layout));
+    // What the tree shows under "ISRC", which the hidden list holds too.
     auto isrcColumn = [&] {
-        QStringList column;
+        QStringList shown, held;
+        for (int i = 0; i < f.mainlist->topLevelItemCount(); ++i)
+            shown << f.mainlist->topLevelItem(i)->text(f.mainlist->columnCount() - 1);
         for (const QString& row : ListRows(f))
-            column << row.split('\t').last();
-        return column;
+            held << row.split('\t').last();
+        EXPECT_EQ(f.mainlist->headerItem()->text(f.mainlist->columnCount() - 1), "ISRC");
+        EXPECT_EQ(shown, held);
+        return shown;
     };
     EXPECT_EQ(isrcColumn(), (QStringList{"---", "---", "---", "---"}));
 

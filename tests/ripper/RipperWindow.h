@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QTreeWidget>
 #include <initializer_list>
 
 class TRipperWindow : public TRipperDiscs {
@@ -46,5 +47,11 @@ protected:
         f.TrackList->clearSelection();
         for (int r : rows)
             f.TrackList->item(r)->setSelected(true);
+    }
+    // Selects the rows of the visible tree, as the user's clicks do.
+    static void SelectTree(TCDMainForm& f, std::initializer_list<int> rows) {
+        f.mainlist->clearSelection();
+        for (int r : rows)
+            f.mainlist->topLevelItem(r)->setSelected(true);
     }
 };
