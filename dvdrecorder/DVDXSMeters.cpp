@@ -11,6 +11,7 @@
 #include "platform/runtime/Application.h"
 #include "platform/runtime/Named.h"
 #include "platform/runtime/Threads.h"
+#include "platform/runtime/WidgetFit.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -126,6 +127,7 @@ QWidget* TSolvane::BuildStatusBar() {
         StatusPanels[i]->setFrameShape(QFrame::Panel);
         StatusPanels[i]->setFrameShadow(QFrame::Sunken);
         StatusPanels[i]->setFixedWidth(kPanelWidths[i]);
+        FitLabel(StatusPanels[i], {texts[std::size_t(i)], TMeterStatistics::WidestTexts()[std::size_t(i)]});
         layout->addWidget(StatusPanels[i]);
     }
     layout->addStretch();

@@ -2,6 +2,8 @@
 // recording-volume strip and the window's settings (the property saver DataStream).
 #include "dvdrecorder/DVDXS.h"
 
+#include "platform/runtime/WidgetFit.h"
+
 #include "audio/chain/MMWaveIn.h"
 #include "audio/controls/MMBitmapSlider.h"
 #include "audio/controls/MMFrequencyBars.h"
@@ -133,8 +135,9 @@ void TSolvane::elspinChange() {
 }
 
 void TSolvane::BuildVolumeWindows(QGroupBox* setting) {
-    ToolWindow976 =
-        Named(new QWidget(this, Qt::Tool | Qt::FramelessWindowHint), QStringLiteral("ToolWindow976"));
+    // Floating like the options window, which stays on top: the volume is not hidden under it.
+    ToolWindow976 = Named(new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+                          QStringLiteral("ToolWindow976"));
     auto* layout = new QVBoxLayout(ToolWindow976);
     MMBitmapSlider1 = Named(new TMMBitmapSlider(Qt::Vertical), QStringLiteral("MMBitmapSlider1"));
     MMBitmapSlider1->SetRange(0, 63);
@@ -149,7 +152,12 @@ void TSolvane::BuildVolumeWindows(QGroupBox* setting) {
     MMMixerSlider3->hide();
     ToolWindow976->setFixedSize(40, 140);
     Image1X4->OnClick = [this] {
-        RunGuarded([this] { ToolWindow976->setVisible(!ToolWindow976->isVisible()); });
+        RunGuarded([this] {
+            // The volume opens at the button that opens it.
+            if (!ToolWindow976->isVisible())
+                PlaceAtControl(ToolWindow976, Image1X4);
+            ToolWindow976->setVisible(!ToolWindow976->isVisible());
+        });
     };
     Image1X1->OnClick = [this] { RunGuarded([this] { ToolWindow973->show(); }); };
 

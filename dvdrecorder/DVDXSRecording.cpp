@@ -16,6 +16,7 @@
 #include "platform/runtime/FileLookup.h"
 #include "platform/runtime/Named.h"
 #include "platform/runtime/Threads.h"
+#include "platform/runtime/WidgetFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -151,6 +153,12 @@ QWidget* TSolvane::BuildRecording() {
          {std::pair{FlatComboBox4, "STEREO"}, std::pair{FlatComboBox5, "NORMAL_QUALITY"}}) {
         combo->setCurrentIndex(-1);
         combo->setEditText(QString::fromLatin1(text));
+        // The designed text, wider than any item, shows whole and from its start.
+        QStringList texts{combo->currentText()};
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        FitComboBox(combo, texts);
+        combo->lineEdit()->setCursorPosition(0);
     }
     auto* boxes = new QHBoxLayout;
     int n = 0;

@@ -36,9 +36,19 @@ TMeterStatistics::TPanels TMeterStatistics::Trigger(const TMMPeakDetect& detecto
     Largest1000 = std::max(Largest1000, detector.BinAmplitude(detector.FrequencyBin(1000)));
     LargestPeak = std::max(LargestPeak, double(detector.TotalPeak()));
     const double resolution = detector.Resolution();
-    return {QStringLiteral("Max Frequency: ") + QString::asprintf("%2.2f Hz", resolution * (PeakBin + 1)),
-            QStringLiteral("Max Amplitude: ") + DecibelText(LargestAmplitude),
+    return Texts(resolution * (PeakBin + 1), LargestAmplitude, resolution, Largest1000, LargestPeak);
+}
+
+TMeterStatistics::TPanels TMeterStatistics::Texts(double frequency, double amplitude, double resolution,
+                                                  double at1000, double peak) {
+    return {QStringLiteral("Max Frequency: ") + QString::asprintf("%2.2f Hz", frequency),
+            QStringLiteral("Max Amplitude: ") + DecibelText(amplitude),
             QStringLiteral("Resolution: ") + QString::asprintf("%2.2f Hz", resolution),
-            QStringLiteral("Amp. at 1000Hz: ") + DecibelText(Largest1000),
-            QStringLiteral("Total Peak: ") + DecibelText(LargestPeak)};
+            QStringLiteral("Amp. at 1000Hz: ") + DecibelText(at1000),
+            QStringLiteral("Total Peak: ") + DecibelText(peak)};
+}
+
+TMeterStatistics::TPanels TMeterStatistics::WidestTexts() {
+    // The highest frequency of CD audio, and the faintest level of 16-bit samples.
+    return Texts(22050, 1, 22050, 1, 1);
 }

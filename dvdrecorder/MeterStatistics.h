@@ -14,6 +14,8 @@ public:
     using TPanels = std::array<QString, 5>;
     // The panels' texts before anything was measured.
     static TPanels IdleTexts();
+    // The widest texts the panels can show.
+    static TPanels WidestTexts();
     // "-Inf dB" for 0, else 20 log10(|v| / 32,768) with two decimals, then " dB".
     static QString DecibelText(double value);
 
@@ -25,4 +27,7 @@ public:
     double LargestAmplitude = 0;
     double Largest1000 = 0;
     double LargestPeak = 0;
+
+private:
+    static TPanels Texts(double frequency, double amplitude, double resolution, double at1000, double peak);
 };

@@ -1,11 +1,13 @@
 #include "mainwindow/SettingsPanel.h"
 
 #include "mainwindow/SettingsRows.h"
+#include "platform/runtime/WidgetFit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -157,7 +159,15 @@ void TdxInspector::Show(const TEntry& entry) {
         if (ok)
             spin->setValue(value);
     } else if (auto* text = qobject_cast<QLineEdit*>(entry.Editor)) {
-        text->setText(entry.Text);
+        if (text->isReadOnly()) {
+            // What the program fills in shows whole: the panel grows to it.
+            FitLineEdit(text, entry.Text);
+            setMinimumWidth(std::max(minimumWidth(), columnWidth(0) + text->minimumWidth() +
+                                                         2 * frameWidth() +
+                                                         verticalScrollBar()->sizeHint().width()));
+        } else {
+            text->setText(entry.Text);
+        }
     }
     FShowing = false;
 }

@@ -5,7 +5,9 @@
 #include "mainwindow/StringHelpers.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/explorer.h"
+
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/WidgetFit.h"
 #include "platform/shell/DropFileTarget.h"
 #include "platform/shell/FolderTree.h"
 
@@ -171,7 +173,7 @@ QWidget* Texplorerx::BuildSearch() {
     ContextScanner1.OnProcessDone = [this](std::int64_t, std::int64_t) { ContextScanner1ProcessDone(); };
 
     connect(ExplorerButton1, &QToolButton::clicked, this, [this] {
-        ExplorerPopup1->move(ExplorerButton1->mapToGlobal(QPoint(0, ExplorerButton1->height())));
+        PlaceAtControl(ExplorerPopup1, ExplorerButton1);
         ExplorerPopup1->show();
         ExplorerPopup1->raise();
     });

@@ -1,5 +1,7 @@
 #include "ripper/CDConfig.h"
 
+#include "platform/runtime/WidgetFit.h"
+
 #include "platform/runtime/Modal.h"
 #include "ripper/MMCDRead.h"
 
@@ -87,7 +89,7 @@ void TConfigDlg::FormShow() {
     CopyModes[FReader.CopyMode()]->setChecked(true);
     UpDown1->setValue(FReader.BlockCount());
     BlockEdit->setText(QString::number(FReader.BlockCount()));
-    DeviceEdit->setText(DriveRowText(FReader, FReader.DeviceID()));
+    FitLineEdit(DeviceEdit, DriveRowText(FReader, FReader.DeviceID()));
     IgnoreSpeedBox->setChecked(FReader.IgnoreSpeed());
 }
 

@@ -17,12 +17,10 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -112,8 +110,6 @@ TCopyDlg::TCopyDlg(TCDMainForm& main)
     connect(btnAbort, &QPushButton::clicked, this, &TCopyDlg::btnAbortClick);
 
     resize(420, 330);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 TCopyDlg::~TCopyDlg() {

@@ -12,11 +12,9 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 const char* const NoEmailMessage = "Please select Configure CD DataBase and input your E-mail address";
@@ -88,8 +86,6 @@ TCDDBDlg::TCDDBDlg(TMMCDDB& cddb)
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TCDDBDlg::showEvent(QShowEvent* event) {

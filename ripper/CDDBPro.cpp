@@ -4,11 +4,9 @@
 #include "ripper/MMCDDB.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -36,8 +34,6 @@ TCDDBProgress::TCDDBProgress(TMMCDDB& cddb)
     connect(btnCancel, &QPushButton::clicked, this, &TCDDBProgress::btnCancelClick);
     connect(Timer, &QTimer::timeout, this, &TCDDBProgress::TimerTimer);
     resize(300, 110);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     CDDBProgress = this;
 }
 

@@ -3,12 +3,10 @@
 #include "platform/runtime/Modal.h"
 #include "ripper/TrackListBox.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -24,8 +22,6 @@ TCDDBSelectDlg::TCDDBSelectDlg(const QString& first, const QString& second)
     Header->setObjectName("Header");
     Header->setModel(model);
     Header->setStretchLastSection(false);
-    for (int k = 0; k < 2; ++k)
-        Header->resizeSection(k, width() / 2);
     ListBox = new TTrackListBox(Header, this, false);
     ListBox->setObjectName("ListBox");
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -45,9 +41,15 @@ TCDDBSelectDlg::TCDDBSelectDlg(const QString& first, const QString& second)
     layout->addLayout(bottom);
     connect(Header, &QHeaderView::sectionResized, this, &TCDDBSelectDlg::HeaderSized);
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(this, mrCancel); });
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     FormCreate();
+}
+
+void TCDDBSelectDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (QLayout* l = layout())
+        l->activate();
+    for (int k = 0; k < 2; ++k)
+        Header->resizeSection(k, Header->width() / 2);
 }
 
 void TCDDBSelectDlg::FormCreate() {

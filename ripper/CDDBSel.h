@@ -12,7 +12,8 @@ class TTrackListBox;
 
 class TCDDBSelectDlg : public QWidget {
 public:
-    // The header's two sections, each half the window's width.
+    // The header's two sections, each half the header's width (the window's, less its
+    // margins), however wide the window grows.
     TCDDBSelectDlg(const QString& first, const QString& second);
 
     QHeaderView* Header;
@@ -27,4 +28,5 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };

@@ -6,6 +6,7 @@
 #include "audio/lame/LameCoder.h"
 #include "audio/wave/MMWave.h"
 #include "platform/runtime/PropertySaver.h"
+#include "platform/runtime/WidgetFit.h"
 #include "ripper/CDConfig.h"
 #include "ripper/CDRIP.h"
 #include "ripper/KestrowSettings.h"
@@ -248,9 +249,14 @@ void TCDMainForm::CreateControls() {
     for (int i = 0; i < 3; ++i) {
         FPanels[i] = new QLabel(statusBar());
         FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        FPanels[i]->setFixedWidth(panelWidths[i]);
         statusBar()->addWidget(FPanels[i], i == 2 ? 1 : 0);
     }
+    // The first two show their widest texts whole; the track's name takes the rest.
+    FPanels[0]->setFixedWidth(panelWidths[0]);
+    FitLabel(FPanels[0], {"no CD inserted", "no CD Inserted", "CD Inserted"});
+    FPanels[1]->setFixedWidth(panelWidths[1]);
+    FitLabel(FPanels[1], {"Playtime: 0:00:00.00"});
+    FPanels[2]->setMinimumWidth(panelWidths[2]);
     statusBar()->setObjectName("StatusBar1");
     statusBar()->setSizeGripEnabled(false);
     SetPanelText(0, "no CD inserted");

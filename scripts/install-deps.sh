@@ -15,6 +15,8 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libswresample-dev libswscale-dev libavutil-dev libxlsxwriter-dev
   # faces metric-compatible with the ones label designs name
   fonts-liberation2
+  # the desktop's own face, which the window tests measure texts in
+  fonts-dejavu-core
   # JPEG tools, an encoder and decoder other than ours for the label projects' pictures
   libjpeg-turbo-progs
   # sanitizer and fuzzer runtimes

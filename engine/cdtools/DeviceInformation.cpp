@@ -1,5 +1,7 @@
 #include "engine/cdtools/DeviceInformation.h"
 
+#include "platform/runtime/WidgetFit.h"
+
 #include "engine/scsi/DriveScan.h"
 #include "platform/aspi/Aspi.h"
 #include "platform/runtime/Named.h"
@@ -106,6 +108,7 @@ TDeviceInformationForm::TDeviceInformationForm(QWidget* parent) : QWidget(parent
     DeviceGroupBox = Named(new QGroupBox("Device"), "DeviceGroupBox");
     DeviceComboBox = Named(new QComboBox, "DeviceComboBox");
     InquiryListView = NewTable("InquiryListView", {"Device Inquiry", "Value"}, InquiryRows);
+    FitListRows(InquiryListView, int(InquiryRows.size()));
     auto* device = new QVBoxLayout(DeviceGroupBox);
     device->addWidget(DeviceComboBox);
     device->addWidget(InquiryListView);

@@ -3,10 +3,13 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/Threads.h"
+#include "platform/runtime/WidgetFit.h"
 
 #include <QDebug>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // A system install's per-user program folder is there from the first start on.
@@ -14,6 +17,14 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    // A window's platform window is told to show after the widget's own show event: the
+    // size and place it gets now are the ones it appears with.
+    if (event->type() == QEvent::Show && receiver->isWindowType())
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == receiver) {
+                PrepareWindowForShow(w);
+                break;
+            }
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -13,6 +13,7 @@
 #include "mainwindow/explorer.h"
 #include "mainwindow/splasher.h"
 #include "platform/runtime/Title.h"
+#include "platform/runtime/WidgetFit.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempAppDir.h"
@@ -104,7 +105,10 @@ TEST(Windows, FixedSizesAndTheLayoutTimeWindow) {
     // Every menu of the main window shows in its menu bar, none behind an overflow button.
     EXPECT_GE(m.menuBar()->width(), m.menuBar()->sizeHint().width());
     EXPECT_GE(m.width(), 720);
-    EXPECT_EQ(m.globaltime->size(), m.globaltime->sizeHint());
+    // Its contents' size, grown to show its title whole.
+    EXPECT_EQ(m.globaltime->height(), m.globaltime->sizeHint().height());
+    EXPECT_GE(m.globaltime->width(), m.globaltime->sizeHint().width());
+    EXPECT_GE(m.globaltime->width(), TitleBarWidthFor(m.globaltime));
     for (QCheckBox* box : {m.flat1, m.flat2})
         EXPECT_GE(box->width(), box->sizeHint().width());
     EXPECT_TRUE(m.frameGeometry().contains(m.globaltime->frameGeometry()));

@@ -9,11 +9,14 @@
 #include "support/CddbServer.h"
 #include "support/Gui.h"
 #include "support/RecordingLauncher.h"
+#include "support/WindowStack.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -154,7 +157,7 @@ TEST_F(CDDBWindows, AnInexactMatchReadsTheRowClickedAndNothingElse) {
             EXPECT_EQ(dlg->Label1->text(), "Click the correct artist or abort.");
             EXPECT_EQ(dlg->Header->model()->headerData(0, Qt::Horizontal).toString(), "Artist");
             EXPECT_EQ(dlg->Header->model()->headerData(1, Qt::Horizontal).toString(), "Album");
-            EXPECT_EQ(dlg->Header->sectionSize(0), dlg->width() / 2);
+            EXPECT_EQ(dlg->Header->sectionSize(0), dlg->Header->width() / 2);
             EXPECT_EQ(Rows(dlg), rows);
             EXPECT_FALSE(CDDBProgress->isVisible());
             if (row == -2)
@@ -309,4 +312,76 @@ TEST_F(CDDBWindows, OKNeedsAnEmailAddressAndTheHomePageOpensInTheBrowser) {
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].Verb, "open");
     EXPECT_EQ(launches[0].File, "http://localhost/");
+}
+
+namespace {
+// For each window that shows while it lives, in order: its name and whether it opened
+// above the window given; a box it closes once seen.
+class TAboveWatch : public QObject {
+public:
+    explicit TAboveWatch(const QWidget* below) : FBelow(below) { qApp->installEventFilter(this); }
+    QStringList Seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || w == FBelow || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            return false;
+        // Looked at once its platform window is shown, inside the modal run that showed it.
+        QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(w)] {
+            if (!window || !window->isVisible())
+                return;
+            const QString name =
+                window->objectName().isEmpty() ? window->metaObject()->className() : window->objectName();
+            Seen << name + (OpensAbove(window, FBelow) ? " above" : " under");
+            if (auto* box = qobject_cast<QMessageBox*>(window.data()))
+                box->accept();
+        });
+        return false;
+    }
+
+private:
+    const QWidget* FBelow;
+};
+} // namespace
+
+// The ripper's window stays on top: every window of the CDDB road (the settings, the site
+// list, the progress window, the choice among inexact matches, a box with the server's
+// error) opens above it, not hidden beneath it.
+TEST_F(CDDBWindows, EachWindowOpensAboveTheRippersWindow) {
+    TCddbScript script;
+    script.Query = Matches211;
+    script.ReadOther = CddbEntry("rock", "1502e403", {"Tarn Quartet / First Light"}, {"One", "Two", "Three"});
+    script.Sites = CddbList("210 OK, site information follows (until terminating `.')",
+                            {"cddb.one.test 8880 N000.00 W000.00 First Place"});
+    TCDMainForm& f = Lookup(script);
+    ASSERT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    TAboveWatch watch(&f);
+    TWhenNamedShown settings("CDDBDlg", [&](QWidget* dlg) {
+        TWhenNamedShown sites("CDDBSelectDlg",
+                              [](QWidget* s) { PressRow(static_cast<TCDDBSelectDlg*>(s), 0); });
+        Click(dlg, "btnGetSites");
+        EXPECT_TRUE(sites.Fired());
+        Click(dlg, "btnCancel");
+    });
+    f.ConfigureCDDB1Click();
+    EXPECT_TRUE(settings.Fired());
+    {
+        TWhenNamedShown choice("CDDBSelectDlg",
+                               [](QWidget* w) { PressRow(static_cast<TCDDBSelectDlg*>(w), 0); });
+        f.GetFromCDDB1Click();
+        EXPECT_TRUE(choice.Fired());
+    }
+    // The error box is the desktop's own.
+    TCddbScript failing;
+    failing.Query = CddbLine("202 No match found");
+    Serve(f, failing);
+    SetDialogService(nullptr);
+    f.GetFromCDDB1Click();
+    SetDialogService(&Boxes);
+    EXPECT_TRUE(watch.Seen.filter(" under").isEmpty()) << watch.Seen.join(", ").toStdString();
+    for (const QString window : {"CDDBDlg", "CDDBProgress", "CDDBSelectDlg", "QMessageBox"})
+        EXPECT_TRUE(watch.Seen.contains(window + " above")) << window.toStdString();
 }

@@ -1,0 +1,194 @@
+// Every window and dialog of the three programs on the screen the test runs with (the
+// build runs it at 1600x1000 and at 1280x800, in DejaVu Sans at the default size): each is
+// wholly on the screen, above any window that stays on top, on its owner when it is a
+// dialog, and shows its texts whole. Pictures of the windows are kept in the build tree.
+
+#include "WindowInspector.h"
+
+#include "audio/tools/ID32.h"
+#include "audio/tools/id3master.h"
+#include "dvdrecorder/BigScreen.h"
+#include "dvdrecorder/DVDXS.h"
+#include "dvdrecorder/Image1X.h"
+#include "dvdrecorder/Splasf.h"
+#include "engine/burn/DriveSelector.h"
+#include "engine/cdtools/CDExplorer.h"
+#include "engine/cdtools/DeviceInformation.h"
+#include "engine/cdtools/RipperSelector.h"
+#include "engine/cdtools/TOCSelector.h"
+#include "engine/cdtools/TrackBrowser.h"
+#include "engine/iso/FyleSystemBuilder.h"
+#include "engine/layout/VisualCue.h"
+#include "engine/status/Status.h"
+#include "mainwindow/Unit1.h"
+#include "mainwindow/about.h"
+#include "mainwindow/explorer.h"
+#include "mainwindow/splasher.h"
+#include "platform/runtime/Registry.h"
+#include "ripper/CDConfig.h"
+#include "ripper/CDCopy.h"
+#include "ripper/CDDB.h"
+#include "ripper/CDDBPro.h"
+#include "ripper/CDDBSel.h"
+#include "ripper/CDISRC.h"
+#include "ripper/MMCDDB.h"
+#include "ripper/RipperWindow.h"
+#include "support/BurnRig.h"
+#include "support/Gui.h"
+#include "support/MasterWithItems.h"
+#include "support/ShippedDesignerFiles.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The faults found, one a line, and how many windows were looked at.
+void ExpectNoFaults(const TWindowInspector& inspector, int atLeast) {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    std::printf("%d windows at %dx%d: %s\n", int(inspector.Seen().size()), screen.width(), screen.height(),
+                qPrintable(inspector.Seen().join(", ")));
+    EXPECT_GE(inspector.Seen().size(), atLeast);
+    EXPECT_TRUE(inspector.Faults().isEmpty()) << inspector.Faults().join('\n').toStdString();
+}
+
+TEST(Screen, IsTheDesktopsFont) {
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "DejaVu Sans");
+}
+
+class MainProgramWindows : public TMasterWithItems {
+protected:
+    TBurnRig Rig;
+};
+
+TEST_F(MainProgramWindows, EveryWindowShowsWholeOnTheScreen) {
+    TWindowInspector inspector;
+    {
+        Tsplashy splash(nullptr);
+        splash.show();
+        WaitUntil([&] { return inspector.Seen().contains(WindowName(&splash)); });
+    }
+    // The windows the program makes at its start, in its order.
+    M->show();
+    StatusForm = new TStatusForm;
+    CDExplorerForm = new TCDExplorerForm;
+    TOCSelectorForm = new TTOCSelectorForm;
+    TrackRipperOptionsForm = new TTrackRipperOptionsForm;
+    TrackBrowserForm = new TTrackBrowserForm;
+    FileSystemBuilderForm = new TFileSystemBuilderForm;
+    new Texplorerx(M.get());
+    VisualCueForm = new TVisualCueForm(M.get());
+    DriveSelectorForm = new TDriveSelectorForm;
+    DeviceInformationForm = new TDeviceInformationForm;
+    ASSERT_TRUE(WaitUntil([&] { return inspector.Seen().contains(WindowName(M.get())); }));
+    // The MP3 explorer's search results open at the button that opens them.
+    auto* explorer = M->findChild<Texplorerx*>();
+    explorer->show();
+    Click(explorer, "ExplorerButton1");
+    ASSERT_TRUE(WaitUntil([&] { return inspector.Seen().contains("ExplorerPopup1"); }));
+    explorer->ExplorerPopup1->hide();
+    explorer->hide();
+    // A window that reads the blank disc as it shows says that it cannot.
+    Boxes.Answer(mrOk);
+    // The progress window hides its owner while it shows: it is looked at on its own.
+    inspector.ShowEachHidden({WindowName(StatusForm)});
+    {
+        Taboutx about(M.get());
+        about.show();
+        WaitUntil([&] { return inspector.Seen().contains(WindowName(&about)); });
+    }
+    M->hide();
+    StatusForm->show();
+    WaitUntil([&] { return inspector.Seen().contains(WindowName(StatusForm)); });
+    StatusForm->hide();
+    ExpectNoFaults(inspector, 15);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             StatusForm, CDExplorerForm, TOCSelectorForm, TrackRipperOptionsForm, TrackBrowserForm,
+             FileSystemBuilderForm, VisualCueForm, DriveSelectorForm, DeviceInformationForm})
+        delete w;
+    StatusForm = nullptr;
+    CDExplorerForm = nullptr;
+    TOCSelectorForm = nullptr;
+    TrackRipperOptionsForm = nullptr;
+    TrackBrowserForm = nullptr;
+    FileSystemBuilderForm = nullptr;
+    VisualCueForm = nullptr;
+    DriveSelectorForm = nullptr;
+    DeviceInformationForm = nullptr;
+}
+
+class RipperWindows : public TRipperWindow {};
+
+TEST_F(RipperWindows, EveryWindowShowsWholeOnTheScreen) {
+    TWindowInspector inspector;
+    TCDMainForm& f = Open(Insert(AudioDisc({300, 300, 300})));
+    f.show();
+    ASSERT_TRUE(WaitUntil([&] { return inspector.Seen().contains(WindowName(&f)); }));
+    // The tool windows of the rip road, made hidden at the start.
+    inspector.ShowEachHidden();
+    const auto look = [&](QWidget* w) {
+        w->show();
+        WaitUntil([&] { return inspector.Seen().contains(WindowName(w)); });
+        w->close();
+    };
+    {
+        TConfigDlg options(*f.CDReader, &f);
+        look(&options);
+    }
+    {
+        TCDISRCDlg isrc(&f);
+        look(&isrc);
+    }
+    {
+        TCDDBDlg settings(*f.CDDB);
+        look(&settings);
+    }
+    {
+        TCDDBSelectDlg sites("Internet Address", "Located at");
+        sites.setWindowTitle("Available CDDB sites");
+        sites.Label1->setText("Select a site close to you.");
+        sites.ListBox->AddRow("cddb.one.test\tFirst Place", false);
+        look(&sites);
+    }
+    {
+        TCDDBProgress progress(*f.CDDB);
+        look(&progress);
+    }
+    ExpectNoFaults(inspector, 9);
+}
+
+TEST(RecorderWindows, EveryWindowShowsWholeOnTheScreen) {
+    TTempAppDir app;
+    QTemporaryDir registry;
+    TRegistry::SetFileName(registry.filePath("registry.ini"));
+    qputenv("PULSE_SERVER", "unix:" + registry.filePath("no-server").toLocal8Bit());
+    TWindowInspector inspector;
+    {
+        TSplashC splash;
+        splash.show();
+        WaitUntil([&] { return inspector.Seen().contains(WindowName(&splash)); });
+    }
+    {
+        TSolvane main;
+        main.FormCreate();
+        TFormX full(main);
+        main.show();
+        ASSERT_TRUE(WaitUntil([&] { return inspector.Seen().contains(WindowName(&main)); }));
+        // The volume and the options open from their buttons.
+        main.Image1X4->OnClick();
+        main.Image1X1->OnClick();
+        ASSERT_TRUE(WaitUntil([&] {
+            return inspector.Seen().contains("ToolWindow976") && inspector.Seen().contains("ToolWindow973");
+        }));
+        inspector.ShowEachHidden({WindowName(&full)});
+        main.close();
+    }
+    qunsetenv("PULSE_SERVER");
+    TRegistry::SetFileName({});
+    ExpectNoFaults(inspector, 4);
+}
+
+} // namespace
