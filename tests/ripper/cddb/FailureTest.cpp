@@ -9,19 +9,31 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// A server that accepts the connection and then falls silent, at each step: the lookup
+// ends after the time-out with the text of the step it waited in.
 TEST(CddbFailure, SilentServerTimesOut) {
-    TCddbRig rig;
-    TCddbScript script;
-    script.Stall = {"query"};
-    TCddbServer& server = rig.Serve(script);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(rig.Query(), "600 Timeout");
-    // A coarse timer may fire up to 5 % early.
-    EXPECT_GE(clock.elapsed(), TMMCDDB::MinTimeOut * 95 / 100);
-    EXPECT_EQ(rig.Errors, QStringList{"Timeout"});
-    EXPECT_FALSE(rig.Cddb.Connected());
-    EXPECT_EQ(server.Count("quit"), 0);
+    const struct {
+        const char* Step;
+        QString Result, Error;
+    } cases[] = {{"greeting", "000 Failure to Connect", "000 Failure to Connect"},
+                 {"hello", "431 Handshake not successful, closing connection",
+                  "431 Handshake not successful, closing connection"},
+                 {"query", "600 Timeout", "Timeout"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Step);
+        TCddbRig rig;
+        TCddbScript script;
+        script.Stall = {c.Step};
+        TCddbServer& server = rig.Serve(script);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(rig.Query(), c.Result);
+        // A coarse timer may fire up to 5 % early.
+        EXPECT_GE(clock.elapsed(), TMMCDDB::MinTimeOut * 95 / 100);
+        EXPECT_EQ(rig.Errors, QStringList{c.Error});
+        EXPECT_FALSE(rig.Cddb.Connected());
+        EXPECT_EQ(server.Count("quit"), 0);
+    }
 }
 
 TEST(CddbFailure, AbortEndsTheWait) {
