@@ -18,6 +18,7 @@
 #include "platform/xaudio/Mpg123Setup.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 const QString EmptyPlaylistText = QStringLiteral("Please add MP3 tracks to your playlist for burning!");
@@ -31,6 +32,9 @@ const QString NoDrivesText = QStringLiteral("No CD drives are detected in this s
 struct ESizingError {
     QString FileName;
 };
+
+// A playlist item the layout panel would not take; the panel has told the user why.
+struct ERefusedItem {};
 
 } // namespace
 
@@ -56,6 +60,8 @@ void Tmaster::FlatButton4Click() {
         return;
     try {
         SetupProg->Execute();
+    } catch (const ERefusedItem&) {
+        VisualCueBurner1->ClearTracks();
     } catch (const ESizingError& error) {
         VisualCueBurner1->ClearTracks();
         MessageBox("Unable to read the MPEG audio of " + error.FileName +
@@ -72,21 +78,28 @@ void Tmaster::SetupProgProcessItem() {
         // A converted copy that is gone is no copy.
         const QString& copy = item.Cells[pcConverted];
         const QString source = !copy.isEmpty() && QFile::exists(copy) ? copy : item.Path();
-        // What the burner's decoder delivers: every frame, as 16-bit stereo at 44,100 Hz.
-        try {
-            mpegfile->SetFileName(source);
-            mpegfile->ScanFile(0, 0, nullptr);
-        } catch (const std::exception&) {
-            throw ESizingError{source};
+        // A WAV goes to the panel as it is: its data chunk when that is CD audio, a refusal
+        // naming its format otherwise.
+        const bool wave = QFileInfo(source).suffix().compare("wav", Qt::CaseInsensitive) == 0;
+        if (!wave) {
+            // What the burner's decoder delivers: every frame, as 16-bit stereo at 44,100 Hz.
+            try {
+                mpegfile->SetFileName(source);
+                mpegfile->ScanFile(0, 0, nullptr);
+            } catch (const std::exception&) {
+                throw ESizingError{source};
+            }
+            FPCMBytes = CdAudioBytes(mpegfile->SampleRate(),
+                                     std::int64_t(mpegfile->Frames()) *
+                                         SamplesPerFrame(mpegfile->Version(), mpegfile->Layer()));
+            if (mpegfile->Frames() <= 0 || FPCMBytes <= 0)
+                throw ESizingError{source};
         }
-        FPCMBytes =
-            CdAudioBytes(mpegfile->SampleRate(), std::int64_t(mpegfile->Frames()) *
-                                                     SamplesPerFrame(mpegfile->Version(), mpegfile->Layer()));
-        if (mpegfile->Frames() <= 0 || FPCMBytes <= 0)
-            throw ESizingError{source};
         VisualCueBurner1->PregapSectors = i == count - 1 ? 0 : PreGapSize();
         VisualCueBurner1->MP3DataSize = ScannedBytes() + FPCMBytes;
-        VisualCueBurner1->AddTrackFile(source);
+        // Every item or none: a burn without one of them is not what was asked for.
+        if (VisualCueBurner1->AddTrackFile(source))
+            throw ERefusedItem{};
     }
 }
 

@@ -174,14 +174,20 @@ bool TVisualCueBurner::AddTrackFile(const QString& FileName) {
     } else {
         record->Mode = "Audio";
         if (extension == "wav") {
-            constexpr std::int64_t CanonicalHeader = 44;
-            std::int64_t offset = 0, size = 0;
-            if (!FindWaveData(file, offset, size)) {
-                offset = std::min<std::int64_t>(CanonicalHeader, file.size());
-                size = file.size() - offset;
+            // The burn copies a WAV's data bytes as they stand: anything but CD audio would
+            // be noise on the disc.
+            const std::optional<TWaveData> wave = ReadWaveData(file);
+            if (!wave) {
+                Refuse("Unable to add " + FileName +
+                       " as a track.  It is not a WAV file: it has no \"fmt \" chunk or no \"data\" chunk.");
+                return true;
             }
-            record->FileOffset = offset;
-            record->DataSize = size;
+            if (!wave->CDAudio) {
+                Refuse(NotCDAudioText(FileName, *wave));
+                return true;
+            }
+            record->FileOffset = wave->Offset;
+            record->DataSize = wave->Size;
         } else if (extension == "mp3") {
             std::int64_t decoded = MP3DataSize;
             if (!FullDecodeMarker.isEmpty() && !DecodedLength(FileName, decoded))

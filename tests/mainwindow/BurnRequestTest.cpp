@@ -24,6 +24,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempAppDir.h"
 #include "support/Tools.h"
+#include "support/WavFormats.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -361,6 +362,47 @@ TEST_F(BurnRequest, AnItemThatCannotBeSizedEndsTheRequest) {
     Master().DeleteSelected();
     EXPECT_TRUE(PressBurnAndCancel());
     EXPECT_EQ(Rows().size(), 2u);
+}
+
+// A WAV in the playlist is burned as its data chunk holds it: CD audio exactly, any other
+// format refused by name before anything reaches the recorder.
+TEST_F(BurnRequest, WavItemsAreBurnedWhenTheyAreCDAudioAndRefusedOtherwise) {
+    const QString mp3 = Mp3Fixtures()[0].Path;
+    const std::vector<TWavSample> samples = MakeWavSamples(App.Path());
+    QStringList cdAudio;
+    for (const TWavSample& sample : samples) {
+        if (sample.CDAudio) {
+            cdAudio << sample.Path;
+            continue;
+        }
+        SCOPED_TRACE(sample.Path.toStdString());
+        SavedPlaylist({{mp3, 3000}, {sample.Path, 500}, {mp3, 3000}});
+        FMaster.reset();
+        Boxes.Clear();
+        Boxes.Answer(IDOK);
+        EXPECT_FALSE(PressBurnAndCancel());
+        EXPECT_EQ(Boxes.Texts(), QStringList{sample.Path + " holds " + sample.Format +
+                                             " audio.  Only WAV files of 44,100 Hz 16-bit stereo PCM can be "
+                                             "burned as CD audio."});
+        EXPECT_TRUE(Rows().empty());
+    }
+
+    ASSERT_EQ(cdAudio.size(), 2);
+    SavedPlaylist({{cdAudio[0], 500}, {mp3, 3000}, {cdAudio[1], 500}});
+    FMaster.reset();
+    Boxes.Clear();
+    PressBurnAndWrite("Session at Once (SAO) aka \"SEND CUE SHEET\"");
+    EXPECT_EQ(Status.LogLines().last(), "Recording complete") << Status.LogText().toStdString();
+    const std::vector<TTrack>& tracks = Rig.Drive().Disc()->Tracks();
+    ASSERT_EQ(tracks.size(), 3u);
+    const QByteArray bin = ExportedBin();
+    const QByteArray expected[] = {SoxRawSamples(cdAudio[0]), Mp3Fixtures()[0].Reference,
+                                   SoxRawSamples(cdAudio[1])};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(bin.mid(qsizetype(tracks[i].Start) * Sector, Sectors(expected[i].size()) * Sector) ==
+                    Padded(expected[i]));
+    }
 }
 
 TEST_F(BurnRequest, PlaybackStopsBeforeTheItemsAreSized) {

@@ -14,6 +14,7 @@
 #include "support/RecordingLauncher.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tools.h"
+#include "support/WavFormats.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,12 +39,15 @@ QByteArray Chunk(const char* id, const QByteArray& payload) {
     return chunk;
 }
 
-// A RIFF/WAVE file of the given chunks after a "fmt " chunk of fmtSize bytes.
+// A RIFF/WAVE file of the given chunks after a CD audio "fmt " chunk of fmtSize bytes.
 QByteArray Wave(int fmtSize, const QByteArray& chunks) {
     QByteArray fmt(fmtSize, '\0');
     qToLittleEndian<quint16>(1, fmt.data());
     qToLittleEndian<quint16>(2, fmt.data() + 2);
     qToLittleEndian<quint32>(44100, fmt.data() + 4);
+    qToLittleEndian<quint32>(176400, fmt.data() + 8);
+    qToLittleEndian<quint16>(4, fmt.data() + 12);
+    qToLittleEndian<quint16>(16, fmt.data() + 14);
     const QByteArray body = "WAVE" + Chunk("fmt ", fmt) + chunks;
     return "RIFF" + Le32(quint32(body.size())) + body;
 }
@@ -129,7 +133,6 @@ TEST_F(LayoutPanel, AddTrackFileMakesTheTrackOfEachKindOfFile) {
     const QString chain =
         File("chain.wav", Wave(18, Chunk("data", QByteArray(4704, '\x22')) + Chunk("fact", Le32(1176)) +
                                        Chunk("LIST", "INFOabcd")));
-    const QString noData = File("nodata.wav", Wave(16, Chunk("LIST", QByteArray(3000, 'x'))));
     // Damaged chunk walks: an odd chunk padded, an empty chunk, a data chunk longer than
     // the file, a chunk running past the end before any data.
     const QString oddChunk = File("odd.wav", Wave(16, Chunk("LIST", "abc") + Chunk("data", data2353)));
@@ -137,6 +140,9 @@ TEST_F(LayoutPanel, AddTrackFileMakesTheTrackOfEachKindOfFile) {
     const QString longData = File("long.wav", Wave(16, "data" + Le32(1000000) + QByteArray(3000, 'd')));
     const QString runaway = File(
         "runaway.wav", Wave(16, "LIST" + Le32(0xFFFFFFF0) + QByteArray(100, 'r') + Chunk("data", data2353)));
+    const QString runawayRefusal =
+        "Unable to add " + runaway +
+        " as a track.  It is not a WAV file: it has no \"fmt \" chunk or no \"data\" chunk.";
     const QString shortIso = File("short.iso", QByteArray(100, '\x55'));
     // Past 4 GiB (a sparse file): sizes and counts must not wrap.
     const std::int64_t bigSize = (std::int64_t(1) << 32) + 1234;
@@ -176,11 +182,11 @@ TEST_F(LayoutPanel, AddTrackFileMakesTheTrackOfEachKindOfFile) {
         {Path("tone.Mp3"), "dry", {}, {}, true, "Audio", 2352, 0, decoded, decodedSectors},
         {canonical, {}, {}, {}, true, "Audio", 2352, 44, 2353, 2},
         {chain, {}, {}, {}, true, "Audio", 2352, 46, 4704, 2},
-        {noData, {}, {}, {}, true, "Audio", 2352, 44, 3000, 2},
         {oddChunk, {}, {}, {}, true, "Audio", 2352, 56, 2353, 2},
         {emptyChunk, {}, {}, {}, true, "Audio", 2352, 52, 2353, 2},
         {longData, {}, {}, {}, true, "Audio", 2352, 44, 3000, 2},
-        {runaway, {}, {}, {}, true, "Audio", 2352, 44, 100 + 8 + 2353 + 1, 2},
+        // The data chunk lies beyond a chunk that runs past the end: no WAV to trust.
+        {runaway, {}, {mrOk}, {runawayRefusal}, false, {}, 0, 0, 0, 0},
         {shortIso, {}, {}, {}, true, "Audio", 2352, 0, 100, 1},
         {big, {}, {}, {}, true, "Audio", 2352, 0, bigSize, int((bigSize + 2351) / 2352)},
         {pcm, {}, {}, {}, true, "Audio", 2352, 0, 5000, 3},
@@ -228,6 +234,8 @@ TEST_F(LayoutPanel, RefusesWhatCannotBeATrack) {
     QDir().mkpath(Path("folder"));
     const QString empty = File("empty.pcm", {});
     MakeMp3(Path("song.mp3"), 0.5);
+    const QString noData = File("nodata.wav", Wave(16, Chunk("LIST", QByteArray(3000, 'x'))));
+    const QString headerless = File("headerless.wav", QByteArray(3000, 'x'));
     struct TRow {
         QString File;
         QString Text;
@@ -240,6 +248,11 @@ TEST_F(LayoutPanel, RefusesWhatCannotBeATrack) {
         {empty, "Unable to add " + empty + " as a track.  It holds no audio or data to burn."},
         {Path("song.mp3"),
          "Unable to add " + Path("song.mp3") + " as a track.  It holds no audio or data to burn."},
+        {noData, "Unable to add " + noData +
+                     " as a track.  It is not a WAV file: it has no \"fmt \" chunk or no \"data\" chunk."},
+        {headerless,
+         "Unable to add " + headerless +
+             " as a track.  It is not a WAV file: it has no \"fmt \" chunk or no \"data\" chunk."},
     };
     Panel.MP3DataSize = 0;
     for (const TRow& row : rows) {
@@ -249,6 +262,26 @@ TEST_F(LayoutPanel, RefusesWhatCannotBeATrack) {
         EXPECT_EQ(Dialogs.Texts(), QStringList{row.Text});
     }
     EXPECT_EQ(Model().RowCount(), 0);
+}
+
+// A WAV's data goes to the disc as it stands, so only CD audio may become a track.
+TEST_F(LayoutPanel, RefusesWavsThatAreNotCDAudio) {
+    QStringList files, refusals;
+    for (const TWavSample& sample : MakeWavSamples(FDir.path())) {
+        files << sample.Path;
+        if (!sample.CDAudio)
+            refusals
+                << sample.Path + " holds " + sample.Format +
+                       " audio.  Only WAV files of 44,100 Hz 16-bit stereo PCM can be burned as CD audio.";
+    }
+    Dialogs.AnswerFiles(files);
+    for (qsizetype i = 0; i < refusals.size(); ++i)
+        Dialogs.Answer(mrOk);
+    Choose("LoadTracks");
+    EXPECT_EQ(Dialogs.Texts().mid(1), refusals);
+    ASSERT_EQ(Model().RowCount(), 2);
+    EXPECT_EQ(QFileInfo(Model().Track(0).FileName).fileName(), "cd.wav");
+    EXPECT_EQ(QFileInfo(Model().Track(1).FileName).fileName(), "extensible.wav");
 }
 
 TEST_F(LayoutPanel, TakesThePregapSettingOnlyAboveOne) {
@@ -449,6 +482,11 @@ TEST(LayoutPanelBurn, EveryKindOfSourceBecomesTheDisc) {
     const TToolResult made = RunTool("genisoimage", {"-quiet", "-o", path("data.iso"), path("isoroot")});
     ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
     MakeTone(path("tone.wav"), 1.2);
+    // Two channels other than front left and right: ffmpeg writes WAVE_FORMAT_EXTENSIBLE.
+    const TToolResult extensible =
+        RunTool("ffmpeg", {"-loglevel", "error", "-i", path("tone.wav"), "-af",
+                           "channelmap=channel_layout=FLC+FRC", "-c:a", "pcm_s16le", path("extensible.wav")});
+    ASSERT_EQ(extensible.ExitCode, 0) << extensible.Err.toStdString();
     QByteArray pcm(2352 * 40 + 1000, '\0');
     for (qsizetype i = 0; i < pcm.size(); ++i)
         pcm[i] = char(i * 13 + 5);
@@ -461,14 +499,15 @@ TEST(LayoutPanelBurn, EveryKindOfSourceBecomesTheDisc) {
     WriteAll(path("album.cue"), "FILE \"album.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
                                 "  TRACK 02 AUDIO\r\n    INDEX 01 00:00:30\r\n");
 
-    dialogs.AnswerFiles({path("data.iso"), path("tone.wav"), path("raw.pcm"), path("song.mp3")});
+    dialogs.AnswerFiles(
+        {path("data.iso"), path("tone.wav"), path("raw.pcm"), path("song.mp3"), path("extensible.wav")});
     panel->PopupMenuPopup();
     Trigger(panel, "LoadTracks");
     dialogs.AnswerFiles({path("album.cue")});
     panel->PopupMenuPopup();
     Trigger(panel, "LoadCue");
     const TLayoutModel& model = panel->FLayout->Model();
-    ASSERT_EQ(model.RowCount(), 6);
+    ASSERT_EQ(model.RowCount(), 7);
 
     // The burn dialog comes up inside Burn's modal run: OK starts the burn there.
     bool clicked = false;
@@ -512,8 +551,12 @@ TEST(LayoutPanelBurn, EveryKindOfSourceBecomesTheDisc) {
     const auto padded = [](QByteArray audio) {
         return audio + QByteArray((2352 - audio.size() % 2352) % 2352, '\0');
     };
-    const QByteArray sources[] = {SoxRawSamples(path("tone.wav")), pcm, ReferenceCdAudio(path("song.mp3")),
-                                  bin.left(30 * 2352), bin.mid(30 * 2352)};
+    const QByteArray sources[] = {SoxRawSamples(path("tone.wav")),
+                                  pcm,
+                                  ReferenceCdAudio(path("song.mp3")),
+                                  SoxRawSamples(path("extensible.wav")),
+                                  bin.left(30 * 2352),
+                                  bin.mid(30 * 2352)};
     QByteArray audio;
     for (int row = 1; row < model.RowCount(); ++row)
         audio += QByteArray(model.Track(row).Pregap * 2352, '\0') + padded(sources[row - 1]);
@@ -536,7 +579,7 @@ TEST(LayoutPanelBurn, EveryKindOfSourceBecomesTheDisc) {
         lba += t.SectorCount + t.Postgap;
     }
     EXPECT_EQ(out.count(" data "), 1) << out.toStdString();
-    EXPECT_EQ(out.count(" audio "), 5) << out.toStdString();
+    EXPECT_EQ(out.count(" audio "), 6) << out.toStdString();
 }
 
 } // namespace
