@@ -140,6 +140,9 @@ void TCDExplorerForm::GetTOC() {
     TTOCSelectorForm grabber(this);
     grabber.FTrackItems = ListView1;
     ShowModal(&grabber);
+    // Without a new table the explorer stays with its drive, rows and totals.
+    if (!grabber.FGrabbed)
+        return;
     DiscTypeLabel->setText(grabber.FDiscTypeText);
     BottomStatusBarPanels[0]->setText("Total Sectors:  " + QString::number(grabber.FLeadOut));
     BottomStatusBarPanels[1]->setText("Total Time:  " + FramesToText(grabber.FLeadOut));

@@ -208,6 +208,8 @@ void TTrackRipperOptionsForm::OKBtnClick() {
               audioSubchan = AudioSubchanComboBox->currentIndex();
     const QString mode2 = Mode2ComboBox->currentText(), mode1 = Mode1ComboBox->currentText(),
                   audio = AudioComboBox->currentText();
+    FFilled = 0;
+    FChain.LeadLines.clear();
     FChain.NewWorker = [=](int row, std::uint64_t runningTotal, std::int64_t totalSectors) {
         return new TrackRipper(drive, ignore, mode2Subchan, mode2, mode1Subchan, mode1, audioSubchan, audio,
                                fileName, totalSectors, runningTotal, row + 1, tracks[std::size_t(row)]);
@@ -217,6 +219,12 @@ void TTrackRipperOptionsForm::OKBtnClick() {
 
 void TTrackRipperOptionsForm::RipperTerminated(TTrackWorker* Worker) {
     const auto* ripper = static_cast<const TrackRipper*>(Worker);
+    // A copy with filled sectors is not the disc's: the run's end says how many there are.
+    FFilled += ripper->Filled();
+    if (FFilled > 0)
+        FChain.LeadLines = {
+            FFilled == 1 ? QString("1 unreadable sector was filled; the copy is not exact")
+                         : QString("%1 unreadable sectors were filled; the copy is not exact").arg(FFilled)};
     const QString work = ripper->WorkFileName();
     if (work.isEmpty())
         return;

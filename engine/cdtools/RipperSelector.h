@@ -73,8 +73,9 @@ public:
     void Mode2SubchanComboBoxChange();
     void AudioSubchanComboBoxChange();
 
-    // The end of each track's worker: an audio track read for "MP3" is encoded from its
-    // work file, which is then deleted; an encoder failure fails the track.
+    // The end of each track's worker: the sectors it filled are counted for the run's last
+    // lines; an audio track read for "MP3" is encoded from its work file, which is then
+    // deleted; an encoder failure fails the track.
     void RipperTerminated(TTrackWorker* Worker);
 
     // The run of the workers, one TrackRipper per selected row.
@@ -84,6 +85,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Unreadable sectors filled so far in the run.
+    std::int64_t FFilled = 0;
     // Encodes a work file into the MP3 file; an encoder failure fails the run.
     void EncodeMP3(const QString& WorkFile, const QString& MP3File);
 };

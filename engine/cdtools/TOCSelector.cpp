@@ -128,8 +128,6 @@ bool TTOCSelectorForm::ReadAnswer(const QString& Format, bool MSF, std::vector<s
 }
 
 void TTOCSelectorForm::GrabBtnClick() {
-    if (FTrackItems)
-        FTrackItems->clear();
     if (TestUnitReady(FDrive.HostAdapter, FDrive.Target) != 0) {
         MessageDlg("Test Unit Ready failed - Please make sure a CD is in your drive", mtError, mbOK);
         return;
@@ -159,6 +157,9 @@ void TTOCSelectorForm::GrabBtnClick() {
                    mbOK);
         return;
     }
+    // Only a table that was read replaces the list: a failed grab leaves it as it was.
+    if (FTrackItems)
+        FTrackItems->clear();
     if (full) {
         FSessionCount = toc->SessionCount;
         FDiscTypeText = toc->DiscTypeText;
@@ -170,6 +171,7 @@ void TTOCSelectorForm::GrabBtnClick() {
     }
     if (!full)
         SetDiscTypeFromModes();
+    FGrabbed = true;
     close();
 }
 

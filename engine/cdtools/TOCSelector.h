@@ -41,6 +41,9 @@ public:
     QString FDiscTypeText;
     std::int32_t FLeadOut = 0;
     int FSessionCount = 0;
+    // A table of contents was read into the list (a cancelled or failed grab leaves the
+    // list, and what the explorer shows of the disc, as they were).
+    bool FGrabbed = false;
 
     void FormShow();
     void DriveComboBoxChange();

@@ -22,6 +22,9 @@ constexpr std::int64_t EndOfTrackRange = 300;
 const std::uint8_t SubChannelBytes[] = {0, 16, 96};
 const std::uint8_t SubChannelCodes[] = {0, 2, 1};
 
+// The sense key of NOT READY: no disc in the drive, or one it cannot read yet.
+constexpr int SenseNotReady = 2;
+
 // What drives answer for a read past the written end of a track.
 bool EndOfTrackSense(const TSCSIStatus& s) {
     const int code = s.SenseKey << 16 | s.ASC << 8 | s.ASCQ;
@@ -140,7 +143,8 @@ void TrackRipper::Execute() {
             }
             continue;
         }
-        switch (RecoverBlock(block)) {
+        // Sector by sector would fail the same way, each read after the drive's own wait.
+        switch (status.SenseKey == SenseNotReady ? LogReadError(status, 1) : RecoverBlock(block)) {
         case rcContinue:
             break;
         case rcEndOfTrack:
@@ -177,9 +181,8 @@ TrackRipper::TRecovery TrackRipper::RecoverBlock(std::int64_t Sectors) {
             read = Read(sector, 1, status);
             if (read)
                 break;
-            Log("Read Error @ LBA " + QString::number(FNextLBA) + "  (Try #" + QString::number(attempt) +
-                ")");
-            Log(StatusText(status));
+            if (LogReadError(status, attempt) == rcFailed)
+                return rcFailed;
             if (EndOfTrackSense(status) && FTrack.SectorCount - FDone < EndOfTrackRange)
                 return rcEndOfTrack;
         }
@@ -187,6 +190,7 @@ TrackRipper::TRecovery TrackRipper::RecoverBlock(std::int64_t Sectors) {
             if (!FIgnoreBadSectors)
                 return rcFailed;
             FillBadSector(sector, FNextLBA);
+            ++FFilled;
             Log("Ignoring bad sector @ LBA " + QString::number(FNextLBA));
         }
         if (!Save(sector, size))
@@ -195,6 +199,12 @@ TrackRipper::TRecovery TrackRipper::RecoverBlock(std::int64_t Sectors) {
         Advance(1);
     }
     return rcContinue;
+}
+
+TrackRipper::TRecovery TrackRipper::LogReadError(const TSCSIStatus& Status, int Try) {
+    Log("Read Error @ LBA " + QString::number(FNextLBA) + "  (Try #" + QString::number(Try) + ")");
+    Log(StatusText(Status));
+    return Status.SenseKey == SenseNotReady ? rcFailed : rcContinue;
 }
 
 void TrackRipper::FillBadSector(std::uint8_t* Sector, std::int32_t LBA) const {

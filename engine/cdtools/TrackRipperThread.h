@@ -42,6 +42,8 @@ public:
     // thread has ended, the work file to encode (empty when none was made).
     bool Encodes() const { return FEncodes; }
     QString WorkFileName() const { return FWorkFileName; }
+    // Unreadable sectors written filled ("Ignore Bad Sectors"); read once the thread has ended.
+    std::int64_t Filled() const { return FFilled; }
 
 protected:
     void Execute() override;
@@ -50,6 +52,10 @@ private:
     enum TRecovery { rcContinue, rcEndOfTrack, rcFailed, rcWriteFailed };
     // Reads the sectors of the failed block one by one into the buffer and writes them.
     TRecovery RecoverBlock(std::int64_t Sectors);
+    // Logs a failed read at the next address; rcFailed when the drive is not ready (no
+    // disc, or one it cannot read yet): then no sector of the track can be read, and none
+    // is bad, whatever "Ignore Bad Sectors" says.
+    TRecovery LogReadError(const TSCSIStatus& Status, int Try);
     // Makes an unreadable sector of the mode out of nothing.
     void FillBadSector(std::uint8_t* Sector, std::int32_t LBA) const;
     // Writes the bytes; false (with its line) when the file refused them.
@@ -67,4 +73,5 @@ private:
     std::vector<std::uint8_t> FBuffer;
     std::int32_t FNextLBA = 0;
     std::int64_t FWritten = 0;
+    std::int64_t FFilled = 0;
 };

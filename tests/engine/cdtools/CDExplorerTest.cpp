@@ -64,7 +64,7 @@ void PrintTo(const TRow& r, std::ostream* os) {
 
 class Explorer : public ::testing::Test {
 protected:
-    Explorer() : Rig(QStringList{"reader"}) {
+    explicit Explorer(const QStringList& drives = {"reader"}) : Rig(drives) {
         Form.show();
         TrackBrowserForm = &Browser;
     }
@@ -187,17 +187,61 @@ TEST_F(Explorer, TotalsTheSelectedRows) {
     Dialogs.Clear();
 }
 
-TEST_F(Explorer, ACancelledGrabKeepsTheRowsAndTheirSizes) {
-    Rig.InsertPressedDisc(MakeCueDisc(Dir.path(), AudioDisc({300, 200})).Cue);
-    Grab();
+class ExplorerOfTwoDrives : public Explorer {
+protected:
+    ExplorerOfTwoDrives() : Explorer({"reader", "reader"}) {}
+};
+
+// The disc is in the second drive, the first one's tray is empty. A grab cancelled, or
+// one that failed on the empty drive and was then cancelled, leaves the explorer on the
+// drive, rows and totals it had; a rip then copies the disc's tracks.
+TEST_F(ExplorerOfTwoDrives, AGrabThatReadNothingLeavesTheExplorerAsItWas) {
+    const TCueDisc disc = MakeCueDisc(Dir.path(), AudioDisc({300, 200}));
+    Rig.InsertPressedDisc(disc.Cue, 1);
+    const auto grab = [&](int drive, const QStringList& buttons) {
+        TWhenChildShown act(&Form, "TOCSelectorForm", [&](QWidget* window) {
+            auto* grabber = static_cast<TTOCSelectorForm*>(window);
+            grabber->DriveComboBox->setCurrentIndex(drive);
+            for (const QString& button : buttons)
+                Click(grabber, button);
+        });
+        Trigger(&Form, "GrabTOC1");
+        EXPECT_TRUE(act.Fired());
+    };
+    grab(1, {"GrabBtn"});
+    Select({1});
     const std::vector<TRow> sized = Rows();
     ASSERT_EQ(sized.size(), 2u);
-    EXPECT_EQ(sized[1].Sectors, 200);
-    Grab("TOC Full", true);
-    EXPECT_EQ(Form.DiscTypeLabel->text(), "");
-    EXPECT_EQ(Bottom(0), "Total Sectors:  0");
-    EXPECT_EQ(Bottom(1), "Total Time:  00:00:00");
+    const QStringList shown = {
+        Form.DiscTypeLabel->text(), Bottom(0), Bottom(1), Panel(0), Panel(1), Panel(2)};
+    EXPECT_EQ(shown,
+              (QStringList{"Disc Type: CD-DA or CD-ROM", "Total Sectors:  " + QString::number(disc.LeadOut),
+                           "Total Time:  " + FramesToText(disc.LeadOut), "1/2 Track(s) Selected",
+                           "200 sectors", "0 MB"}));
+    ASSERT_EQ(Form.FDrive.Target, 1);
+
+    grab(0, {"CancelBtn"});
+    Dialogs.Answer(mrOk);
+    grab(0, {"GrabBtn", "CancelBtn"});
+    EXPECT_EQ(Dialogs.Texts(),
+              QStringList{"Test Unit Ready failed - Please make sure a CD is in your drive"});
+    EXPECT_EQ(Form.FDrive.Target, 1);
     EXPECT_EQ(Rows(), sized);
+    EXPECT_EQ((QStringList{Form.DiscTypeLabel->text(), Bottom(0), Bottom(1), Panel(0), Panel(1), Panel(2)}),
+              shown);
+
+    Dialogs.AnswerFile(Dir.filePath("after.iso"));
+    TWhenChildShown rip(&Form, "TrackRipperOptionsForm", [&](QWidget* window) {
+        auto* options = static_cast<TTrackRipperOptionsForm*>(window);
+        options->AudioComboBox->setCurrentText("Pcm");
+        Click(options, "OKBtn");
+    });
+    Trigger(&Form, "RipSelectedTracks1");
+    EXPECT_TRUE(rip.Fired());
+    ASSERT_TRUE(Status.FCloseAllowed);
+    EXPECT_EQ(Status.LogLines().last(), "Copy successful");
+    EXPECT_TRUE(ReadAll(Dir.filePath("after T02 Audio 2352.pcm")) == disc.Slice(disc.Starts[1], 200));
+    Click(&Status, "OKButton");
 }
 
 TEST_F(Explorer, BrowseTrackOpensTheBrowserAtTheRowsStart) {

@@ -272,7 +272,8 @@ TEST(TOCGrabber, TrackModesFollowTheDataBitAndTheFirstSector) {
     EXPECT_EQ(2448u, reads[0].Length);
 }
 
-TEST(TOCGrabber, FailuresLeaveTheWindowOpenAndTheListEmpty) {
+// A grab that read nothing leaves the explorer's rows of the disc it had.
+TEST(TOCGrabber, FailuresLeaveTheWindowOpenAndTheListAsItWas) {
     TFakeSleeper sleeper;
     struct TCase {
         const char* Name;
@@ -305,7 +306,9 @@ TEST(TOCGrabber, FailuresLeaveTheWindowOpenAndTheListEmpty) {
         EXPECT_EQ(QStringList{c.Box}, dialogs.Texts());
         EXPECT_EQ(mtError, dialogs.Shown().at(0).Type);
         EXPECT_TRUE(form.isVisible());
-        EXPECT_EQ(DriveList.empty() ? 1 : 0, list->topLevelItemCount());
+        ASSERT_EQ(1, list->topLevelItemCount());
+        EXPECT_EQ("earlier", list->topLevelItem(0)->text(0));
+        EXPECT_FALSE(form.FGrabbed);
         EXPECT_EQ(0, rig.Drive().Log().CountOf(0x1B)) << "no load tried";
         form.close();
     }

@@ -88,8 +88,9 @@ protected:
     TTrackData& Row(int i) { return *TrackDataOf(List.topLevelItem(i)); }
 
     // Selects the rows, shows the window, makes the choices, answers the save dialog with
-    // "b.c.iso" in the folder and clicks OK; waits for the run's end.
-    void Rip(const std::vector<int>& rows, const TChoice& c = {}) {
+    // "b.c.iso" in the folder (and OK to as many boxes after it) and clicks OK; waits for
+    // the run's end.
+    void Rip(const std::vector<int>& rows, const TChoice& c = {}, int boxes = 0) {
         List.clearSelection();
         for (int row : rows)
             List.topLevelItem(row)->setSelected(true);
@@ -109,6 +110,8 @@ protected:
         Form.AudioSubchanComboBox->setCurrentIndex(c.AudioSub);
         Form.IgnoreBadSectors->setChecked(c.Ignore);
         Dialogs.AnswerFile(Dir.filePath("b.c.iso"));
+        for (int i = 0; i < boxes; ++i)
+            Dialogs.Answer(mrOk);
         Click(&Form, "OKBtn");
         ASSERT_TRUE(WaitUntil([&] { return Status.FCloseAllowed.load(); }, 120000));
         EXPECT_FALSE(Form.FChain.Running());
@@ -418,6 +421,79 @@ TEST_F(Ripping, ADeadSectorEndsTheRunWhenNotIgnored) {
     // The chain ended with the first track, whose file holds what came before the sector.
     EXPECT_EQ(OutFiles(), QStringList{"b T01 Audio 2352.wav"});
     EXPECT_EQ(SoxInfo("-s", Out("b T01 Audio 2352.wav")), QString::number(60 * 588));
+}
+
+// No disc, or a drive not ready for it, makes no sector bad: the run fails at the first
+// read whatever "Ignore Bad Sectors" says, without a file of filled sectors called a copy.
+TEST_F(Ripping, ADriveWithoutAReadableDiscFailsTheRip) {
+    const TCueDisc disc = MakeCueDisc(Dir.filePath("src"), AudioDisc({500, 100}));
+    TSCSIStatus noDisc, trayOpen, busy;
+    for (auto [status, asc, ascq] :
+         {std::tuple{&noDisc, 0x3A, 0x01}, {&trayOpen, 0x3A, 0x02}, {&busy, 0x04, 0x07}}) {
+        status->ASPIStatus = 0x04;
+        status->TargetStatus = 0x02;
+        status->SenseKey = 2;
+        status->ASC = std::uint8_t(asc);
+        status->ASCQ = std::uint8_t(ascq);
+    }
+    const struct {
+        const char* Name;
+        std::function<void(TEmulatedDrive&)> Make;
+        TSCSIStatus Answer;
+    } cases[] = {
+        {"empty tray", [](TEmulatedDrive& d) { d.RemoveDisc(); }, noDisc},
+        {"open tray", [](TEmulatedDrive& d) { d.SetTrayOpen(true); }, trayOpen},
+        {"not ready", [](TEmulatedDrive& d) { d.SetBusy("another program"); }, busy},
+    };
+    for (const auto& c : cases) {
+        for (bool ignore : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (ignore ? ", ignoring bad sectors" : ""));
+            List.clear();
+            LoadCue(disc);
+            const QString start = QString::number(Row(0).StartLBA);
+            c.Make(Rig.Drive());
+            Dialogs.Clear();
+            // A drive that stays not ready is given its time, then the read ends in a box.
+            const QStringList boxes =
+                c.Answer.ASC == 0x04 ? QStringList{"Operation has timed out"} : QStringList();
+            Rip({0, 1}, {.Ignore = ignore}, int(boxes.size()));
+            EXPECT_EQ(Dialogs.Texts().mid(1), boxes); // after the save dialog
+            EXPECT_EQ(Lines().mid(1),
+                      (QStringList{"Saving Track 1 to Audio/2352 image file",
+                                   "Read Error @ LBA " + start + "  (Try #1)", StatusText(c.Answer),
+                                   "Track read operation failed", "Copy failed"}));
+            EXPECT_EQ(SoxInfo("-s", Out("b T01 Audio 2352.wav")), "0");
+            EXPECT_FALSE(QFile::exists(Out("b T02 Audio 2352.wav")));
+            Rig.Drive().SetBusy({});
+        }
+    }
+}
+
+// A disc with a few bad sectors: filled when ignored, and the run's end says how many.
+TEST_F(Ripping, TheEndOfTheLogCountsTheFilledSectors) {
+    const TCueDisc disc = MakeCueDisc(Dir.filePath("src"), AudioDisc({100, 100, 100}));
+    LoadCue(disc);
+    const struct {
+        std::vector<std::int32_t> Bad; // sectors of the disc no read gets
+        QStringList End;
+    } cases[] = {
+        {{}, {"Saving Track 3 to Audio/2352 image file", "Copy successful"}},
+        {{Row(0).StartLBA + 5},
+         {"Saving Track 3 to Audio/2352 image file", "1 unreadable sector was filled; the copy is not exact",
+          "Copy successful"}},
+        {{Row(0).StartLBA + 5, Row(0).StartLBA + 6, Row(2).StartLBA + 99},
+         {"Ignoring bad sector @ LBA " + QString::number(Row(2).StartLBA + 99),
+          "3 unreadable sectors were filled; the copy is not exact", "Copy successful"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bad.size());
+        for (std::int32_t bad : c.Bad)
+            Rig.Drive().Faults().Add(TFault::Error(OpReadCD, {3, 0x11, 0}, -1).At(bad, bad));
+        Rip({0, 2});
+        Rig.Drive().Faults().Clear();
+        EXPECT_EQ(Lines().mid(Lines().size() - c.End.size()), c.End);
+        EXPECT_EQ(Lines().filter("Ignoring bad sector").size(), qsizetype(c.Bad.size()));
+    }
 }
 
 TEST_F(Ripping, TheEndOfAShortTrack) {
