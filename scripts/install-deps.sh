@@ -17,6 +17,9 @@ PACKAGES=(
   fonts-liberation2
   # the desktop's own face, which the window tests measure texts in
   fonts-dejavu-core
+  # Chinese, Japanese and Korean glyphs for titles in those scripts (Greek, Cyrillic,
+  # Hebrew and Arabic come with DejaVu)
+  fonts-droid-fallback
   # JPEG tools, an encoder and decoder other than ours for the label projects' pictures
   libjpeg-turbo-progs
   # sanitizer and fuzzer runtimes

@@ -268,6 +268,67 @@ TEST_F(Exports, AProgramFolderThatCannotBeWrittenGetsNoPageAndNoPreview) {
     EXPECT_EQ(M->export1->topLevelItemCount(), 0);
 }
 
+// Rows in every script, some wrapping over many lines, the CJK ones drawn in a taller
+// fallback face: each row's cells print on one page, and every page has its header and
+// footer with the right count.
+TEST_F(Exports, APrintedRowIsNeverSplitBetweenPages) {
+    constexpr int count = 300;
+    const QStringList scripts = {"Latin song title",     "Ελληνικό τραγούδι", "Русская песня",
+                                 "日本語の歌のタイトル", "中文歌曲的名字",    "한국어 노래 제목",
+                                 "שיר בעברית",           "أغنية عربية"};
+    QStringList captions;
+    for (int i = 0; i < count; ++i) {
+        QString words = scripts[i % scripts.size()];
+        if (i % 5 == 0) // a title of several lines
+            words = QStringList(14, words).join(' ');
+        captions << QString("r%1a %2 r%1z").arg(i).arg(words);
+    }
+    Items(captions);
+    M->Timer5->stop();
+    const QString pdf = Out.filePath("mixed.pdf");
+    TWhenNamedShown watch("IEPrint", [&](QWidget* window) {
+        Boxes.AnswerPrintToPdf(pdf);
+        Click(window, "FlatButton1");
+        Click(window, "FlatButton2");
+    });
+    Trigger(M.get(), "FilePrintPlaylist1");
+    ASSERT_TRUE(watch.Fired());
+
+    // pdftotext ends every page with a form feed; ligatures as their letters.
+    QStringList pages = PdfText(pdf).normalized(QString::NormalizationForm_KC).split('\f');
+    ASSERT_TRUE(pages.last().trimmed().isEmpty());
+    pages.removeLast();
+    const int n = int(pages.size());
+    const QRegularExpressionMatch info =
+        QRegularExpression(R"(Pages:\s+(\d+))").match(QString::fromUtf8(RunTool("pdfinfo", {pdf}).Out));
+    ASSERT_EQ(info.captured(1).toInt(), n);
+    EXPECT_GE(n, 5);
+    const QString address = QUrl::fromLocalFile(App.File("export.htm")).toString();
+    for (int p = 0; p < n; ++p) {
+        EXPECT_EQ(pages[p].count(QString("Page %1 of %2").arg(p + 1).arg(n)), 1) << p + 1;
+        EXPECT_EQ(pages[p].count(Title), 1) << p + 1;
+        EXPECT_EQ(pages[p].count(address), 1) << p + 1;
+    }
+    // The page of a text: -1 when it is on none, -2 when on several.
+    const auto pageOf = [&](const QString& text) {
+        int found = -1;
+        for (int p = 0; p < n; ++p)
+            if (pages[p].contains(text))
+                found = found == -1 ? p : -2;
+        return found;
+    };
+    int lastPage = 0;
+    for (int i = 0; i < count; ++i) {
+        const TPlaylistItem& item = M->FPlaylist.Item(i);
+        const int start = pageOf(QString("r%1a").arg(i));
+        ASSERT_GE(start, lastPage) << i;
+        EXPECT_EQ(pageOf(QString("r%1z").arg(i)), start) << i << ": the title's end";
+        EXPECT_EQ(pageOf(item.Cells[pcTime]), start)
+            << i << ": the time " << item.Cells[pcTime].toStdString();
+        lastPage = start;
+    }
+}
+
 TEST_F(Exports, ThePreviewPrintsEveryItemOncePerPrintOnPortraitPagesInsideTheMargins) {
     // Enough rows for three pages at the table's small type.
     constexpr int count = 200;
