@@ -8,7 +8,7 @@
 #include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/PropertySaver.h"
 #include "platform/runtime/Registry.h"
-#include "platform/shell/BUExecute.h"
+#include "platform/shell/Launcher.h"
 
 #include <QFrame>
 #include <QLayout>
@@ -118,11 +118,11 @@ bool TSolvane::MixerTurnedOff() const {
     return registry.ReadString(QStringLiteral("CheckBox2.Checked")) == BooleanText(true);
 }
 
-// The help page the program ships (or the user's copy of it); whether it opened is not looked at.
+// The help page the program ships (or the user's copy of it).
 void TSolvane::Help1Click() {
     const QString name = QStringLiteral("asw.html");
     const QString page = ShippedFile(name);
-    TBUExecute().exec(name, QString(), page.left(page.lastIndexOf('/') + 1));
+    OpenForUser(name, page.left(page.lastIndexOf('/') + 1));
 }
 
 // The video moves to FormX; the cover hides the empty panel here.

@@ -3,7 +3,7 @@
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/ProgramFolders.h"
 #include "platform/runtime/TextCodec.h"
-#include "platform/shell/BUExecute.h"
+#include "platform/shell/Launcher.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -74,7 +74,7 @@ std::vector<TLinkGroup> ParseLinkList(const QStringList& lines) {
 }
 
 TNetDialog::TNetDialog(QWidget* parent)
-    : QWidget(parent, Qt::Tool), FNetwork(new QNetworkAccessManager(this)), FExecute(new TBUExecute(this)) {
+    : QWidget(parent, Qt::Tool), FNetwork(new QNetworkAccessManager(this)) {
     setObjectName("NetDialog");
     setMinimumSize(470, 310);
     resize(470, 310);
@@ -211,7 +211,7 @@ void TNetDialog::tvDirectClick() {
     // The list comes from the network: only web pages open from it, never files or programs.
     if (OpenableLink(url)) {
         emit URLSelected(url);
-        FExecute->exec(url, {}, {});
+        OpenForUser(url);
     } else {
         SetStatus("Not a web link, not opened: " + url);
     }

@@ -20,7 +20,6 @@ class QPushButton;
 class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TBUExecute;
 
 // Image indexes of the tree's nodes.
 enum TLinkImage { liGroup = 0, liLink = 1, liZip = 2, liProgram = 3 };
@@ -83,7 +82,6 @@ private:
     void SetStatus(const QString& text);
 
     QNetworkAccessManager* FNetwork;
-    TBUExecute* FExecute;
     QStringList FLinks;
     QStringList FLines;
 };

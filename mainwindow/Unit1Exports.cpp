@@ -124,7 +124,7 @@ void Tmaster::ExportQVLExporttoHTML1Click() {
     FillExport();
     // By its full path: the current folder may be any folder.
     if (WriteExportPage(HTMLFile))
-        Launcher().Open(FProgramFolder + HTMLFile, QString(), FProgramFolder);
+        OpenForUser(FProgramFolder + HTMLFile, FProgramFolder);
 }
 
 void Tmaster::ImageButton4Click() {

@@ -203,7 +203,7 @@ void Tmaster::ShowMultimediaProperties(TMMPropertiesSheet sheet) {
 }
 
 void Tmaster::OpenWebPage(const QString& path) {
-    BUExecute1->exec(WebSite + path, "", "");
+    OpenForUser(WebSite + path);
 }
 
 void Tmaster::HelpOnlineAccess1Click() {

@@ -10,8 +10,8 @@
 #include "mainwindow/SharedFolders.h"
 #include "mainwindow/Unit1.h"
 #include "platform/runtime/Dialogs.h"
-#include "platform/shell/BUExecute.h"
 #include "platform/shell/FolderTree.h"
+#include "platform/shell/Launcher.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,8 +54,7 @@ QLabel* Named(QLabel* label, const char* name) {
 } // namespace
 
 Texplorerx::Texplorerx(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint), mp3x(new TMMMPEGFile(this)),
-      FExecute(new TBUExecute(this)) {
+    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint), mp3x(new TMMMPEGFile(this)) {
     explorerx = this;
     setObjectName("explorerx");
     setWindowTitle(Caption);
@@ -441,7 +440,7 @@ void Texplorerx::NapsterEmptyClick(int index) {
 }
 
 void Texplorerx::AboutOnlineSupport1Click() {
-    FExecute->exec(HelpPage, {}, {});
+    OpenForUser(HelpPage);
 }
 
 void Texplorerx::AboutAbout1Click() {

@@ -26,7 +26,6 @@ class TDropFileTarget;
 class TFolderTree;
 class TMMMPEGFile;
 class TMRUList;
-class TBUExecute;
 
 class Texplorerx : public QMainWindow {
     Q_OBJECT
@@ -125,7 +124,6 @@ private:
     void AddFavourite(bool dropped);
     void SetSearching(bool searching);
 
-    TBUExecute* FExecute;
     bool FClosing = false;
 };
 

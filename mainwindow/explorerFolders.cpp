@@ -236,10 +236,11 @@ void Texplorerx::ContextScanner1ProcessDone() {
     searchfield->setEditText(text);
     SetPanel(2, "Selection File Range-");
     SetPanel(1, "Engine-Active");
-    // A search that failed says why instead of claiming it completed.
-    Stausscore1->setText(ContextScanner1.ScanFailed() ? ContextScanner1.ScanError()
-                                                      : "File Search Completed");
+    Stausscore1->setText("File Search Completed");
     SetSearching(false);
+    // The results of a search that broke off are not all there is: the user is told why.
+    if (ContextScanner1.ScanFailed())
+        MessageDlg("The file search stopped before its end: " + ContextScanner1.ScanError(), mtError, mbOK);
 }
 
 void Texplorerx::KamButton3Click() {

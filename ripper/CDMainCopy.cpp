@@ -60,7 +60,8 @@ void TCDMainForm::RunCopy(bool titled) {
     // The menu command names the copies after the focused row's title, in the folder the
     // save dialog chose.
     const QString title = titled ? CopyTitleName(MainText(mainlist->currentItem())) : QString();
-    const QString chosen = SaveFileDialog({}, WaveFilter, {}, titled ? title : QStringLiteral("Track"));
+    const QString chosen =
+        SaveFileDialog({}, WaveFilter, {}, titled ? title : QStringLiteral("Track"), "wav");
     if (chosen.isEmpty())
         return;
     const QString baseName = titled ? QFileInfo(chosen).absolutePath() + "/" + title + ".wav" : chosen;

@@ -35,7 +35,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
             IsOpenableUrl(text()))
-            Launcher().Open(UrlAddress(text()), QString(), QString());
+            OpenForUser(UrlAddress(text()));
     }
 };
 

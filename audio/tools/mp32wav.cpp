@@ -88,7 +88,7 @@ bool Tmp3wav::ChooseTarget(const QString& source) {
         ShowException(QString::fromUtf8(e.what()));
         return false;
     }
-    const QString target = SaveFileDialog(SaveWaveTitle, WaveFilesFilter);
+    const QString target = SaveFileDialog(SaveWaveTitle, WaveFilesFilter, {}, {}, "wav");
     if (target.isEmpty())
         return false;
     // Writing a file while it is read would destroy it.

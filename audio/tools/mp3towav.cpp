@@ -328,7 +328,7 @@ void Tmp3towavx::btnConvertClick() {
     const QStringList source = OpenFileDialog({}, AudioFilesFilter);
     if (source.isEmpty())
         return;
-    const QString target = SaveFileDialog(SaveWaveTitle, WaveFilesFilter);
+    const QString target = SaveFileDialog(SaveWaveTitle, WaveFilesFilter, {}, {}, "wav");
     if (target.isEmpty())
         return;
     AudioFile->SetFileName(source.first());

@@ -471,7 +471,7 @@ void TMpegEdit::btnFileClick() {
 }
 
 void TMpegEdit::btnSaveClick() {
-    const QString target = SaveFileDialog(SaveWaveTitle, WaveFilesFilter);
+    const QString target = SaveFileDialog(SaveWaveTitle, WaveFilesFilter, {}, {}, "wav");
     if (target.isEmpty())
         return;
     if (SameFile(SourceFile->Wave()->FileName(), target)) {

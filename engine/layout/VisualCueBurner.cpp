@@ -254,7 +254,7 @@ void TVisualCueBurner::LoadCueClick() {
 }
 
 void TVisualCueBurner::OpenExplorerClick() {
-    Launcher().Open(QDir::homePath(), {}, {});
+    OpenForUser(QDir::homePath());
 }
 
 void TVisualCueBurner::BurnClick() {

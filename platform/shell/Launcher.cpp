@@ -1,5 +1,6 @@
 #include "platform/shell/Launcher.h"
 
+#include "platform/runtime/Dialogs.h"
 #include "platform/shell/FileProperties.h"
 
 #include <QDBusConnection>
@@ -88,6 +89,14 @@ TLauncher& Launcher() {
 
 void SetLauncher(TLauncher* launcher) {
     gLauncher = launcher;
+}
+
+bool OpenForUser(const QString& file, const QString& directory) {
+    if (Launcher().Open(file, QString(), directory))
+        return true;
+    MessageDlg("Unable to open " + file + ".  No web browser or file manager could be started for it.",
+               mtError, mbOK);
+    return false;
 }
 
 QString ResolveProgram(const QString& file, const QString& directory) {

@@ -25,6 +25,10 @@ TLauncher& Launcher();
 // Installs a launcher (nullptr restores the desktop's); the caller keeps ownership.
 void SetLauncher(TLauncher* launcher);
 
+// "open" on a page, document or folder the user asked to see: when nothing could be
+// started for it (no browser, no file manager), a message box says so. False then.
+bool OpenForUser(const QString& file, const QString& directory = {});
+
 // Where a program named as on Windows ("SolvaneX.exe") lives here: the same name
 // without ".exe" when only that exists.
 QString ResolveProgram(const QString& file, const QString& directory);

@@ -144,6 +144,7 @@ TEST_F(CDCopy, SelectedAudioRowsBecomeWavFilesOfTheDiscsSamples) {
     EXPECT_EQ(Boxes.Shown()[0].Kind, TDialogRequest::SaveFile);
     EXPECT_EQ(Boxes.Shown()[0].FileName, "Track");
     EXPECT_EQ(Boxes.Shown()[0].Filter, "Wave-Files (*.wav)|*.wav|All Files (*.*)|*.*");
+    EXPECT_EQ(Boxes.Shown()[0].DefaultSuffix, "wav");
     EXPECT_TRUE(pollOff);
     EXPECT_TRUE(f.Timer1->isActive()); // on again afterwards
     EXPECT_TRUE(f.copybtn->isEnabled());

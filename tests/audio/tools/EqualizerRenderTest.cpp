@@ -375,6 +375,7 @@ TEST_F(EqualizerRender, SaveRendersALoadedWaveButNeverOntoItself) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].Text, "Open Wave File");
     EXPECT_EQ(shown[1].Text, "Save Wave File");
+    EXPECT_EQ(shown[1].DefaultSuffix, "wav");
     EXPECT_EQ(shown[2].Text, "Source and Destination must be different !");
     EXPECT_FALSE(w->Trigger->Opened());
     EXPECT_EQ(ReadAll(wav), before);

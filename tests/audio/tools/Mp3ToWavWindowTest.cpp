@@ -65,6 +65,7 @@ TEST_F(Mp3ToWavWindow, SaveLocationEnablesCompileOnlyWhenATargetIsChosen) {
         ASSERT_EQ(Boxes.Shown().size(), 1u);
         EXPECT_EQ(Boxes.Shown()[0].Text, "Save Wave File");
         EXPECT_EQ(Boxes.Shown()[0].Filter, "Wave-Files(*.wav)|*.wav");
+        EXPECT_EQ(Boxes.Shown()[0].DefaultSuffix, "wav"); // a name typed without it gets it
         Boxes.Clear();
     }
 }

@@ -222,6 +222,7 @@ TEST_F(NormaliseWindow, ConvertDecodesOneFileToAWaveOfTheUsersChoice) {
               "(*.wav)|*.wav|MPEG Audio Files (*.mp?)|*.mp2;*.mp3;|Antex MPEG Files (*.atx)|*.atx");
     EXPECT_EQ(shown[1].Text, "Save Wave File");
     EXPECT_EQ(shown[1].Filter, "Wave-Files(*.wav)|*.wav");
+    EXPECT_EQ(shown[1].DefaultSuffix, "wav");
     EXPECT_EQ(SoxRawSamples(target), RunTool("mpg123", {"-q", "--no-gapless", "-s", mp3}).Out);
     EXPECT_EQ(w.Gauge->value(), 0);
 }

@@ -261,6 +261,22 @@ TEST_F(Explorer, FavouriteCaptionsEmptyPlaceholderAndAVanishedFolder) {
     EXPECT_EQ(Boxes.Texts().size(), 1);
 }
 
+// The scanner breaks off (a mask it cannot read): the status still ends the search with
+// its usual text, and a box tells why the results may be short.
+TEST_F(Explorer, ASearchThatBreaksOffIsToldInABox) {
+    Mp3(Folder("Broken") + "/one.mp3", "needle");
+    Start();
+    Boxes.Answer(mrOk);
+    X->ContextScanner1.Directory = Folder("Broken");
+    X->ContextScanner1.Files = "*.mp3;[abc";
+    X->ContextScanner1.Start();
+    ASSERT_TRUE(WaitUntil([&] { return !X->ContextScanner1.Busy() && !Boxes.Texts().isEmpty(); }));
+    EXPECT_EQ(X->Stausscore1->text(), "File Search Completed");
+    EXPECT_EQ(Boxes.Texts(),
+              QStringList{"The file search stopped before its end: '[abc' is an invalid mask at (1)"});
+    EXPECT_EQ(Boxes.Shown().at(0).Type, mtError);
+}
+
 TEST_F(Explorer, SearchFillsTheResultsAndSendsTheChosenOnes) {
     const QString dir = Folder("Search");
     const QString one = Mp3(dir + "/one.mp3", "TAG Needle"), two = Mp3(dir + "/deep/er/two.mp3", "xneedlex"),

@@ -1,6 +1,7 @@
 #include "platform/shell/Launcher.h"
 #include "platform/shell/BUExecute.h"
 #include "platform/shell/FileProperties.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Tools.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,18 @@ TEST(Launcher, RealLauncherWaitsAndFailsQuietly) {
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_FALSE(Launcher().Open(dir.filePath("missing.doc"), "", dir.path()));
     execute.exec(dir.filePath("missing.doc"), "", dir.path()); // no message, no exception
+}
+
+// What the user asked to see and nothing could open is told in a box, not lost.
+TEST(Launcher, WhatTheUserAskedToSeeButCannotOpenIsToldInABox) {
+    QTemporaryDir dir;
+    const QString page = dir.filePath("missing.html");
+    TScriptedDialogs boxes;
+    boxes.Answer(mrOk);
+    EXPECT_FALSE(OpenForUser(page, dir.path()));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Unable to open " + page +
+                                         ".  No web browser or file manager could be started for it."});
+    EXPECT_EQ(boxes.Shown().at(0).Type, mtError);
 }
 
 // The properties window of ours shows what stat says of the file.
