@@ -134,6 +134,8 @@ void TSolvane::BuildWindow() {
     root->addLayout(columns);
     auto* top = new QVBoxLayout;
     auto* side = new QVBoxLayout;
+    // Close together, so that the meters have their height within the 400 pixels.
+    side->setSpacing(2);
     columns->addLayout(top);
     columns->addLayout(side);
     ElPanel1 = new QFrame;

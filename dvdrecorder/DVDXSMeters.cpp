@@ -47,6 +47,7 @@ private:
 };
 
 constexpr int kPanelWidths[5] = {150, 140, 140, 140, 124};
+constexpr int MeterHeight = 14;
 
 } // namespace
 
@@ -60,11 +61,15 @@ QWidget* TSolvane::BuildMeters() {
     MMPeakDetect1->SetInput(MMWaveIn1);
     MMConnector2->SetInput(MMPeakDetect1);
 
+    // The two levels, left above right, beside the spectrum: each shows its bars at a height
+    // that the window's 400 pixels leave room for.
     auto* panel = new QWidget;
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto* layout = new QVBoxLayout;
     layout->setSpacing(2);
-    // Left above right.
+    row->addLayout(layout, 1);
     for (auto [level, name, channel] :
          {std::tuple{&MMLevel2, "MMLevel2", chLeft}, std::tuple{&MMLevel1, "MMLevel1", chRight}}) {
         *level = Named(new TMMLevel, QString::fromLatin1(name));
@@ -75,6 +80,7 @@ QWidget* TSolvane::BuildMeters() {
         s.Decay = {7, dmStepUp, s.Decay.PeakDelay, 1};
         s.ActiveDoted = true;
         (*level)->SetSettings(s);
+        (*level)->setMinimumHeight(MeterHeight);
         layout->addWidget(*level);
     }
     MMSpectrum2 = Named(new TMMSpectrum, QStringLiteral("MMSpectrum2"));
@@ -88,7 +94,8 @@ QWidget* TSolvane::BuildMeters() {
     s.FrequencyScale = 4;
     s.DrawGrid = true;
     MMSpectrum2->SetSettings(s);
-    layout->addWidget(MMSpectrum2);
+    MMSpectrum2->setMinimumHeight(2 * MeterHeight + layout->spacing());
+    row->addWidget(MMSpectrum2, 1);
 
     MMConnector2->SetLink(QStringLiteral("Level1"), MMLevel1);
     MMConnector2->SetLink(QStringLiteral("Level2"), MMLevel2);

@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -393,6 +394,7 @@ TBUVisualId3v2::TBUVisualId3v2(QWidget* owner)
     t4.RadioOwner.Widget = ValueRow(panel, 7, "Texts.Text4.RadioOwner");
     t4.UserDefined.Widget = ListRow(panel, 8, "Texts.Text4.UserDefined");
 
+    FitCaptions();
     BuildTree();
 }
 
@@ -406,6 +408,22 @@ QWidget* TBUVisualId3v2::AddPage(const QString& caption, int panelHeight, const 
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setGeometry(PanelLeft, PanelTop, PanelWidth, panelHeight);
     return panel;
+}
+
+void TBUVisualId3v2::FitCaptions() {
+    // The panels of a page stand right of its widest caption, which the font may make wider
+    // than the room the design gives it.
+    for (int i = 0; i < FPages->count(); ++i) {
+        QWidget* page = FPages->widget(i);
+        int right = 0;
+        for (const QLabel* caption : page->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (caption != FPicture)
+                right = std::max(right, caption->x() + caption->sizeHint().width());
+        const int shift = std::max(0, right + 6 - PanelLeft);
+        for (QFrame* panel : page->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<QLabel*>(panel))
+                panel->move(panel->x() + shift, panel->y());
+    }
 }
 
 QLabel* TBUVisualId3v2::ValueRow(QWidget* panel, int row, const QString& name) {

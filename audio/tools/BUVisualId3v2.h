@@ -127,6 +127,7 @@ private:
     void BuildTree();
     // A page with its captions and the panel that holds its values; returns the panel.
     QWidget* AddPage(const QString& caption, int panelHeight, const QStringList& captions);
+    void FitCaptions();
     QLabel* ValueRow(QWidget* panel, int row, const QString& name);
     QLabel* UrlRow(QWidget* panel, int row, const QString& name);
     QComboBox* ListRow(QWidget* panel, int row, const QString& name);

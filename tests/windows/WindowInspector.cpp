@@ -1,6 +1,9 @@
 #include "WindowInspector.h"
 
 #include "audio/controls/EllipsisLabel.h"
+#include "audio/controls/LEDDisplay.h"
+#include "audio/controls/MMFrequencyBars.h"
+#include "audio/controls/MMLevel.h"
 #include "support/TextFit.h"
 #include "support/WindowStack.h"
 
@@ -103,7 +106,8 @@ public:
             l->indent() >= 0 ? l->indent() : (l->frameWidth() > 0 ? fm.horizontalAdvance('x') / 2 : 0);
         const QRect contents =
             l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-        QString text = l->text();
+        // A label with a buddy shows its "&" as the mnemonic's underline.
+        QString text = l->buddy() ? Shown(l->text()) : l->text();
         QSize needed;
         if (l->textFormat() == Qt::RichText ||
             (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
@@ -346,6 +350,27 @@ public:
         return w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
     }
 
+    // The displays draw in the room they get: an LED display needs all of its digits' room, a
+    // level meter its bar's height, a spectrum at least half its designed height.
+    void Display(QWidget* w) {
+        QSize least;
+        if (dynamic_cast<TLEDDisplay*>(w))
+            least = w->sizeHint();
+        else if (dynamic_cast<TMMLevel*>(w))
+            least = QSize(1, w->sizeHint().height());
+        else if (dynamic_cast<TMMSpectrum*>(w))
+            least = QSize(1, w->sizeHint().height() / 2);
+        else
+            return;
+        if (w->width() < least.width() || w->height() < least.height())
+            Fault(w, QString("is %1x%2, needs %3x%4")
+                         .arg(w->width())
+                         .arg(w->height())
+                         .arg(least.width())
+                         .arg(least.height()));
+        Shows(w, w->rect(), Name(w));
+    }
+
     void All() {
         Window();
         Overlaps(W);
@@ -367,6 +392,8 @@ public:
                 Combo(c);
             else if (auto* e = qobject_cast<QLineEdit*>(w))
                 Edit(e);
+            else
+                Display(w);
         }
     }
 
@@ -398,21 +425,34 @@ bool TWindowInspector::eventFilter(QObject* watched, QEvent* event) {
         auto* w = static_cast<QWidget*>(watched);
         if (Inspectable(w))
             QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(w)] {
-                if (window && window->isVisible())
-                    Inspect(window);
+                if (!window || !window->isVisible())
+                    return;
+                Inspect(window);
+                if (FClose && !FKeep.contains(WindowName(window)))
+                    window->close();
             });
     }
     return false;
 }
 
 void TWindowInspector::Inspect(QWidget* window) {
-    const QString name = WindowName(window);
+    Inspect(window, WindowName(window));
+}
+
+void TWindowInspector::Inspect(QWidget* window, const QString& name) {
     if (FSeen.contains(name))
         return;
     FSeen << name;
+    // Drawing the picture first applies what is still to be laid out (a page just made
+    // current), as the screen would before the user sees it.
+    const QPixmap picture = window->grab();
+    const qsizetype known = FFaults.size();
     TChecks(window, FFaults).All();
+    if (name != WindowName(window))
+        for (qsizetype i = known; i < FFaults.size(); ++i)
+            FFaults[i].replace(0, WindowName(window).size(), name);
     if (!FFolder.isEmpty())
-        window->grab().save(QDir(FFolder).filePath(name + ".png"));
+        picture.save(QDir(FFolder).filePath(name + ".png"));
 }
 
 void TWindowInspector::ShowEachHidden(const QSet<QString>& passOver) {

@@ -17,10 +17,19 @@ public:
     TWindowInspector();
     ~TWindowInspector() override;
 
-    // Looks at the window now (it must be visible).
+    // Looks at the window now (it must be visible), under its name or the one given (for a
+    // window whose pages show one at a time).
     void Inspect(QWidget* window);
+    void Inspect(QWidget* window, const QString& name);
     // Shows each hidden window the program made, looks at it and hides it again.
     void ShowEachHidden(const QSet<QString>& passOver = {});
+
+    // From now on each window that shows is closed once looked at (ending the modal run of a
+    // step that showed it), except those named.
+    void CloseEachShown(const QSet<QString>& keep) {
+        FClose = true;
+        FKeep = keep;
+    }
 
     // "window: what is wrong", one line per fault, for every window looked at.
     QStringList Faults() const { return FFaults; }
@@ -33,6 +42,8 @@ protected:
 private:
     QStringList FFaults, FSeen;
     QString FFolder;
+    bool FClose = false;
+    QSet<QString> FKeep;
 };
 
 // The name a window goes by in the faults and pictures: its object name, else its class.

@@ -5,6 +5,7 @@
 
 #include "WindowInspector.h"
 
+#include "audio/tools/BUVisualId3v2.h"
 #include "audio/tools/ID32.h"
 #include "audio/tools/id3master.h"
 #include "dvdrecorder/BigScreen.h"
@@ -24,6 +25,7 @@
 #include "mainwindow/about.h"
 #include "mainwindow/explorer.h"
 #include "mainwindow/splasher.h"
+#include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Registry.h"
 #include "ripper/CDConfig.h"
 #include "ripper/CDCopy.h"
@@ -35,6 +37,7 @@
 #include "ripper/RipperWindow.h"
 #include "support/BurnRig.h"
 #include "support/Gui.h"
+#include "support/Id3v2Tags.h"
 #include "support/MasterWithItems.h"
 #include "support/ShippedDesignerFiles.h"
 
@@ -42,6 +45,7 @@
 #include <QFontInfo>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +104,43 @@ TEST_F(MainProgramWindows, EveryWindowShowsWholeOnTheScreen) {
         about.show();
         WaitUntil([&] { return inspector.Seen().contains(WindowName(&about)); });
     }
+    // The windows the main window opens as the user asks for them, each closed once seen.
+    ASSERT_TRUE(CopyShippedDesignerFiles(App.Path()));
+    inspector.CloseEachShown({WindowName(M.get())});
+    const std::pair<void (Tmaster::*)(), const char*> opened[] = {
+        {&Tmaster::EditID31Click, "id3x"},
+        {&Tmaster::DigitalOptionsMP3ENV1Click, "MP3S"},
+        {&Tmaster::DigitalOptionsXTransferFiles1Click, "filexfer"},
+        {&Tmaster::DigitalOptionsMP3toWav1Click, "mp3wav"},
+        {&Tmaster::Corlith1Click, "MpegEdit"},
+        {&Tmaster::ID3V21Click, "ID3V2X"},
+        {&Tmaster::FlatButton5Click, "frmMain"},
+    };
+    for (const auto& [handler, window] : opened) {
+        SCOPED_TRACE(window);
+        Select({1});
+        (M.get()->*handler)();
+        EXPECT_TRUE(WaitUntil([&, name = QString(window)] { return inspector.Seen().contains(name); }));
+    }
+    // Every page of the ID3v2 viewer, on a file whose tag holds every kind of frame.
+    {
+        M->FPlayingPath = MakeRichId3v23(Music.filePath("rich.mp3"));
+        TID3V2X viewer(M.get(), M.get());
+        viewer.show();
+        auto* tree = Get<QTreeWidget>(viewer.ID32, "TreeView");
+        for (QTreeWidgetItem* node : tree->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+            if (node->childCount() == 0) {
+                tree->setCurrentItem(node);
+                QCoreApplication::processEvents();
+                inspector.Inspect(&viewer, "ID3V2X-" + node->text(0).remove(' '));
+            }
+        viewer.close();
+    }
+    // A box of the desktop's own, as every program shows them.
+    SetDialogService(nullptr);
+    ShowMessage("Tracks: 2");
+    SetDialogService(&Boxes);
+    EXPECT_TRUE(inspector.Seen().contains("QMessageBox"));
     M->hide();
     StatusForm->show();
     WaitUntil([&] { return inspector.Seen().contains(WindowName(StatusForm)); });
@@ -157,7 +198,13 @@ TEST_F(RipperWindows, EveryWindowShowsWholeOnTheScreen) {
         TCDDBProgress progress(*f.CDDB);
         look(&progress);
     }
-    ExpectNoFaults(inspector, 9);
+    // The wave format chooser and the copy's progress, from their commands, each closed once
+    // seen.
+    inspector.CloseEachShown({WindowName(&f)});
+    Trigger(&f, "SelectWaveformat1");
+    Boxes.AnswerFile(Path("Base.wav"));
+    f.copybtnClick();
+    ExpectNoFaults(inspector, 11);
 }
 
 TEST(RecorderWindows, EveryWindowShowsWholeOnTheScreen) {

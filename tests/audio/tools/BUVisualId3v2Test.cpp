@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,11 +86,20 @@ TEST(BUVisualId3v2, ShowsDashesUntilALoadAndItsGeometry) {
     for (QComboBox* box : v.Viewer->findChildren<QComboBox*>())
         EXPECT_EQ(box->count(), 0) << box->objectName().toStdString();
 
-    // The page layout: captions every 24 pixels from 15, values in panels at (80, 10).
-    EXPECT_EQ(Get<QLabel>(v.Viewer, "Texts.Text2.Year")->parentWidget()->geometry(), QRect(80, 10, 210, 250));
+    // The page layout: captions every 24 pixels from 15, values in panels at (80, 10), moved
+    // right of the page's widest caption where the font makes it wider.
+    const auto panel = [&](const QString& value, QRect designed) {
+        const QWidget* p = Get<QLabel>(v.Viewer, value)->parentWidget();
+        int right = 0;
+        for (const QLabel* caption : p->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            right = std::max(right, caption->x() + caption->sizeHint().width());
+        designed.moveLeft(std::max(80, right + 6));
+        EXPECT_EQ(p->geometry(), designed) << value.toStdString();
+    };
+    panel("Texts.Text2.Year", QRect(80, 10, 210, 250));
     EXPECT_EQ(Get<QLabel>(v.Viewer, "Texts.Text2.Year")->pos(), QPoint(6, 4 + 5 * 24));
-    EXPECT_EQ(Get<QLabel>(v.Viewer, "Misc.Rating")->parentWidget()->geometry(), QRect(80, 115, 210, 75));
-    EXPECT_EQ(Get<QLabel>(v.Viewer, "Urls.Commercial")->parentWidget()->geometry(), QRect(80, 10, 210, 225));
+    panel("Misc.Rating", QRect(80, 115, 210, 75));
+    panel("Urls.Commercial", QRect(80, 10, 210, 225));
     EXPECT_EQ(Get<QComboBox>(v.Viewer, "Texts.Text4.UserDefined")->width(), 210 - 12);
 }
 
