@@ -26,6 +26,10 @@ void StartTarnwickBurn() {
     // The windows of the disc engine and the file tools join this sequence, in their
     // places, as they are built.
     (new Tmaster)->show();
+    MakeTarnwickBurnWindows();
+}
+
+void MakeTarnwickBurnWindows() {
     StatusForm = new TStatusForm;
     CDExplorerForm = new TCDExplorerForm;
     TOCSelectorForm = new TTOCSelectorForm;

@@ -9,6 +9,8 @@
 inline constexpr const char* TarnwickBurnTitle = "MP3 Tarnwick Burn 3.4 ZQ Edition";
 
 void StartTarnwickBurn();
+// The windows made after the main window, in their order, each reached through its global.
+void MakeTarnwickBurnWindows();
 
 // The program ends with the user's session: a disc operation under way is cancelled as
 // its Cancel button cancels it and awaited, then the main window closes as its close

@@ -21,6 +21,7 @@
 #include "engine/iso/FyleSystemBuilder.h"
 #include "engine/layout/VisualCue.h"
 #include "engine/status/Status.h"
+#include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/about.h"
 #include "mainwindow/explorer.h"
@@ -77,16 +78,7 @@ TEST_F(MainProgramWindows, EveryWindowShowsWholeOnTheScreen) {
     }
     // The windows the program makes at its start, in its order.
     M->show();
-    StatusForm = new TStatusForm;
-    CDExplorerForm = new TCDExplorerForm;
-    TOCSelectorForm = new TTOCSelectorForm;
-    TrackRipperOptionsForm = new TTrackRipperOptionsForm;
-    TrackBrowserForm = new TTrackBrowserForm;
-    FileSystemBuilderForm = new TFileSystemBuilderForm;
-    new Texplorerx(M.get());
-    VisualCueForm = new TVisualCueForm(M.get());
-    DriveSelectorForm = new TDriveSelectorForm;
-    DeviceInformationForm = new TDeviceInformationForm;
+    MakeTarnwickBurnWindows();
     ASSERT_TRUE(WaitUntil([&] { return inspector.Seen().contains(WindowName(M.get())); }));
     // The MP3 explorer's search results open at the button that opens them.
     auto* explorer = M->findChild<Texplorerx*>();
