@@ -8,6 +8,12 @@
 #include "audio/tools/BUVisualId3v2.h"
 #include "audio/tools/ID32.h"
 #include "audio/tools/id3master.h"
+#include "audio/tools/mp3towav.h"
+#include "designer/FindImage.h"
+#include "designer/NewTemplate.h"
+#include "designer/PictureAdjust.h"
+#include "designer/TextEditor.h"
+#include "designer/frmMain.h"
 #include "dvdrecorder/BigScreen.h"
 #include "dvdrecorder/DVDXS.h"
 #include "dvdrecorder/Image1X.h"
@@ -21,6 +27,7 @@
 #include "engine/iso/FyleSystemBuilder.h"
 #include "engine/layout/VisualCue.h"
 #include "engine/status/Status.h"
+#include "mainwindow/PrintView.h"
 #include "mainwindow/Startup.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/about.h"
@@ -44,6 +51,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -67,6 +75,7 @@ TEST(Screen, IsTheDesktopsFont) {
 class MainProgramWindows : public TMasterWithItems {
 protected:
     TBurnRig Rig;
+    QPrinter Printer;
 };
 
 TEST_F(MainProgramWindows, EveryWindowShowsWholeOnTheScreen) {
@@ -127,6 +136,24 @@ TEST_F(MainProgramWindows, EveryWindowShowsWholeOnTheScreen) {
                 inspector.Inspect(&viewer, "ID3V2X-" + node->text(0).remove(' '));
             }
         viewer.close();
+    }
+    // The label designer's dialogs on the designer, the print preview and the conversion of
+    // queued items on the main window, as their commands make them.
+    {
+        TfrmMain designer(M.get(), App.Path());
+        designer.show();
+        TfrmNewTemplate picker(&designer);
+        TfrmFindImage images(&designer);
+        TfrmTextEditor editor(&designer);
+        TfrmPictureAdjust adjust(TfrmPictureAdjust::TKind(0), QImage(64, 64, QImage::Format_RGB32),
+                                 &designer);
+        TIEPrint preview(Printer, M.get());
+        Tmp3towavx convert(M.get());
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{&picker, &images, &editor, &adjust, &preview, &convert}) {
+            w->show();
+            EXPECT_TRUE(WaitUntil([&] { return inspector.Seen().contains(WindowName(w)); }));
+        }
     }
     // A box of the desktop's own, as every program shows them.
     SetDialogService(nullptr);
