@@ -1,16 +1,20 @@
 #pragma once
-// What the track tool benchmarks share: a 700 MB raw Mode 1 image of valid sectors, a
-// layout track over the whole of it, and one worker run to its end.
+// What the track tool benchmarks share: a 700 MB raw Mode 1 image of valid sectors whose user
+// data is noise from a known generator (so that checks can make it again), a layout track over
+// the whole of it, and one worker run to its end.
 
 #include "engine/cdtools/TrackWorker.h"
 #include "engine/layout/WexcombeCETypes.h"
 #include "platform/emudrive/Ecma130.h"
 
-#include <QDir>
+#include "Checks.h"
+
 #include <QFile>
 #include <benchmark/benchmark.h>
 
 constexpr std::int64_t BenchSectors = 700LL * 1000 * 1000 / 2352;
+// The generator's first state for the image's user data.
+constexpr std::uint32_t ImageSeed = 2463534242u;
 
 // Bytes that differ from call to call, from a generator whose state the caller keeps.
 inline void FillNoise(std::uint8_t* data, std::size_t size, std::uint32_t& x) {
@@ -22,25 +26,28 @@ inline void FillNoise(std::uint8_t* data, std::size_t size, std::uint32_t& x) {
     }
 }
 
-// Untimed: the files a run wrote into the folder go (all but those starting with keep), so
-// that no run waits for the pages another run left to write.
-inline void RemoveOutputs(benchmark::State& state, const QString& folder, const QString& keep) {
-    state.PauseTiming();
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
-        if (!name.startsWith(keep))
-            QFile::remove(folder + "/" + name);
-    state.ResumeTiming();
+// The generator's bytes from ImageSeed on, the first count of them, as a stream: the image's
+// user data, sector after sector.
+inline TByteStream NoiseStream(std::int64_t count) {
+    auto x = std::make_shared<std::uint32_t>(ImageSeed);
+    auto left = std::make_shared<std::int64_t>(count);
+    return {[=](char* data, qint64 size) -> qint64 {
+                const qint64 n = std::min<qint64>(size, *left);
+                FillNoise(reinterpret_cast<std::uint8_t*>(data), std::size_t(n), *x);
+                *left -= n;
+                return n;
+            },
+            [] { return QString(); }};
 }
 
-// Valid Mode 1 sectors whose user data differs from sector to sector; false when the file
-// cannot be written.
-inline bool MakeRawMode1Image(const QString& path) {
+// Valid Mode 1 sectors whose user data is the noise above; false when the file cannot be written.
+inline bool MakeRawMode1Image(const QString& path, std::int64_t sectors = BenchSectors) {
     QFile image(path);
     if (!image.open(QIODevice::WriteOnly))
         return false;
     std::uint8_t user[2048], sector[Ecma130::SectorSize];
-    std::uint32_t x = 2463534242u;
-    for (std::int64_t lba = 0; lba < BenchSectors; ++lba) {
+    std::uint32_t x = ImageSeed;
+    for (std::int64_t lba = 0; lba < sectors; ++lba) {
         FillNoise(user, sizeof user, x);
         Ecma130::EncodeSector(sector, std::int32_t(lba), Ecma130::TSectorKind::Mode1, user);
         if (image.write(reinterpret_cast<const char*>(sector), sizeof sector) != qint64(sizeof sector))
@@ -50,13 +57,14 @@ inline bool MakeRawMode1Image(const QString& path) {
 }
 
 // The whole image as a layout track of the mode.
-inline TTrackImageData WholeImageTrack(const QString& path, const QString& mode) {
+inline TTrackImageData WholeImageTrack(const QString& path, const QString& mode,
+                                       std::int64_t sectors = BenchSectors) {
     TTrackImageData track;
     track.FileName = path;
     track.Mode = mode;
     track.SectorSize = 2352;
-    track.SectorCount = std::int32_t(BenchSectors);
-    track.DataSize = BenchSectors * 2352;
+    track.SectorCount = std::int32_t(sectors);
+    track.DataSize = sectors * 2352;
     track.EndOffset = track.DataSize;
     return track;
 }

@@ -1,42 +1,48 @@
 // Ripping a ten-minute audio track of a CUE/BIN image to WAV with jitter correction on,
-// through the ripping component, against cd-paranoia reading the same image.
+// through the ripping component, against cd-paranoia reading the same image. Both WAVs must
+// hold the image's bytes.
 
 #include "ripper/CDRIP.h"
 
 #include "AudioImage.h"
+#include "Checks.h"
 #include "PeerRatio.h"
-
-#include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
-QTemporaryDir* WorkDir = nullptr;
+constexpr int Seconds = 600;
+
 int Drive = -1;
 
-QString Cue() {
-    return WorkDir->filePath("album.cue");
+void CheckRip(benchmark::State& state, const QString& who, const QString& wav) {
+    Check(state,
+          QString("%1's WAV holds the image's %2 bytes of audio").arg(who).arg(qint64(Seconds) * 176400),
+          Compare(WavSamples(wav), FileBytes(WorkPath("album.bin"))));
 }
 
 void BM_CDRIPJitterCorrected(benchmark::State& state) {
+    const QString out = WorkPath("ours.wav");
     TCDRIP rip;
     rip.SetCDRomNum(Drive);
     rip.SetJitterCorrect(true);
     rip.WriteWAV = true;
     for (auto _ : state)
-        rip.RipTrack(1, WorkDir->filePath("ours.wav"));
-    state.SetBytesProcessed(state.iterations() * QFileInfo(WorkDir->filePath("ours.wav")).size());
+        try {
+            rip.RipTrack(1, out);
+        } catch (const std::exception& e) {
+            Fail(state, e.what());
+        }
+    state.SetBytesProcessed(state.iterations() * qint64(Seconds) * 176400);
+    if (!state.error_occurred())
+        CheckRip(state, "the ripping component", out);
 }
 
 void BM_CdParanoia(benchmark::State& state) {
-    for (auto _ : state) {
-        QProcess peer;
-        peer.setWorkingDirectory(WorkDir->path());
-        peer.start("cd-paranoia", {"-q", "-d", Cue(), "-B", "1"});
-        if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
-            state.SkipWithError("cd-paranoia failed");
-    }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(WorkDir->filePath("track01.cdda.wav")).size());
+    for (auto _ : state)
+        RunTool(state, "cd-paranoia", {"-q", "-d", WorkPath("album.cue"), "-B", "1"}, nullptr, WorkPath());
+    state.SetBytesProcessed(state.iterations() * qint64(Seconds) * 176400);
+    if (!state.error_occurred())
+        CheckRip(state, "cd-paranoia", WorkPath("track01.cdda.wav"));
 }
 
 BENCHMARK(BM_CDRIPJitterCorrected)->Apply(PeerTimed);
@@ -45,8 +51,7 @@ BENCHMARK(BM_CdParanoia)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    return PeerBenchmarkMain(
-        argc, argv, WorkDir,
-        [](const QTemporaryDir& dir) { return (Drive = AddAudioImageDrive(dir.path(), 600)) >= 0; },
-        {{"BM_CDRIPJitterCorrected", "BM_CdParanoia", 1.0}});
+    return BenchmarkMain(argc, argv,
+                         {.Prepare = [] { return (Drive = AddAudioImageDrive(WorkPath(), Seconds)) >= 0; },
+                          .Pairs = {{"BM_CDRIPJitterCorrected", "BM_CdParanoia", 1.0}}});
 }

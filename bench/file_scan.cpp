@@ -1,29 +1,29 @@
 // A case-insensitive search for a 12-byte text over a tree of MP3-sized files with the file
 // scanner (what the explorer's search does) against grep counting the matches in the same
-// tree, in the same run, the page cache warm for both.
+// tree, in the same run, the page cache warm for both. Both must find the text in each of
+// the files that hold it.
 
 #include "mainwindow/FileScanner.h"
 
 #include "PeerRatio.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 namespace {
 
-QTemporaryDir* WorkDir = nullptr;
 const QByteArray Needle = "TarnwickBurn";
+constexpr int Files = 48;
+// The text is in every third file, in either case.
+constexpr int FilesWithText = Files / 3;
 
 // 48 files of 4 MiB in 4 folders, the text in every third file at an odd place.
 bool MakeTree() {
     QRandomGenerator random(7);
-    for (int i = 0; i < 48; ++i) {
-        const QString folder = WorkDir->filePath(QString("album%1").arg(i % 4));
+    for (int i = 0; i < Files; ++i) {
+        const QString folder = WorkPath(QString("album%1").arg(i % 4));
         QDir().mkpath(folder);
         QByteArray data(4 << 20, '\0');
         random.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
@@ -41,29 +41,48 @@ void BM_ContextScanner(benchmark::State& state) {
     for (auto _ : state) {
         TContextScanner scanner;
         scanner.ScanStrategy = ssSpecifiedDir;
-        scanner.Directory = WorkDir->path();
+        scanner.Directory = WorkPath();
         scanner.Files = "*.mp3";
         scanner.Context.SetContextAsString(QString::fromLatin1(Needle));
+        QEventLoop loop;
         bool done = false;
         hits = 0;
         scanner.OnContextFound = [&](const QString&, std::int64_t, std::int64_t) { ++hits; };
-        scanner.OnProcessDone = [&](std::int64_t, std::int64_t) { done = true; };
+        scanner.OnProcessDone = [&](std::int64_t, std::int64_t) {
+            done = true;
+            loop.quit();
+        };
         scanner.Start();
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!done)
+            loop.exec();
+        if (scanner.ScanFailed())
+            Fail(state, scanner.ScanError());
     }
     state.counters["hits"] = double(hits);
+    if (!state.error_occurred())
+        Check(state, QString("the scanner finds the text %1 times").arg(FilesWithText),
+              hits == FilesWithText ? QString() : QString("%1 times").arg(hits));
 }
 
 void BM_GrepCount(benchmark::State& state) {
-    for (auto _ : state) {
-        QProcess grep;
-        grep.start("grep",
-                   {"-r", "-i", "-F", "-c", "--include=*.mp3", QString::fromLatin1(Needle), WorkDir->path()});
-        if (!grep.waitForFinished(-1))
-            state.SkipWithError("grep failed");
-        grep.readAll();
-    }
+    QByteArray counts;
+    for (auto _ : state)
+        RunTool(state, "grep",
+                {"-r", "-i", "-F", "-c", "--include=*.mp3", QString::fromLatin1(Needle), WorkPath()},
+                &counts);
+    if (state.error_occurred())
+        return;
+    // One line "file:count" for each file.
+    int matching = 0, files = 0;
+    for (const QByteArray& line : counts.split('\n'))
+        if (!line.isEmpty()) {
+            ++files;
+            matching += line.mid(line.lastIndexOf(':') + 1).toInt() > 0 ? 1 : 0;
+        }
+    Check(state, QString("grep finds the text in %1 of the %2 files").arg(FilesWithText).arg(Files),
+          matching == FilesWithText && files == Files
+              ? QString()
+              : QString("in %1 of %2 files").arg(matching).arg(files));
 }
 
 BENCHMARK(BM_ContextScanner)->Apply(PeerTimed);
@@ -72,11 +91,6 @@ BENCHMARK(BM_GrepCount)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    WorkDir = &dir;
-    if (!MakeTree())
-        return 1;
-    InitializePeerBenchmark(argc, argv);
-    return RunWithPeerRatio("BM_ContextScanner", "BM_GrepCount", 1.0);
+    return BenchmarkMain(argc, argv,
+                         {.Prepare = MakeTree, .Pairs = {{"BM_ContextScanner", "BM_GrepCount", 1.0}}});
 }

@@ -1,110 +1,86 @@
-// The MP3-to-CD-audio feed of a burn (27-sector packets from the program's decoder)
-// against the mpg123 command decoding the same file to raw PCM, in the same run.
+// The MP3-to-CD-audio feed of a burn (27-sector packets from the program's decoder) against
+// the mpg123 command decoding the same file to raw CD audio, in the same run: for a
+// 44,100 Hz file and a 48,000 Hz one, which both resample to 44,100 Hz. The feed must hand
+// out what mpg123 decodes, followed by silence to the end of its last packet.
 
 #include "engine/burn/GetMP3DecodedData.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
-#include <map>
+#include "Checks.h"
+#include "PeerRatio.h"
+
 #include <memory>
 #include <vector>
 
 namespace {
-// The feed may cost little more than the decoding itself.
-constexpr double TargetRatio = 0.9;
-// The last run's speed against mpg123 (its time over ours), by the file's sample rate.
-std::map<int, double> Ratios;
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+constexpr int PacketBytes = 27 * 2352;
+
+QString Mp3(std::int64_t rate) {
+    return WorkPath(QString("tone-%1.mp3").arg(rate));
 }
 
-// The time the feed takes to decode the whole file in packets; -1 when it fails.
-double FeedSeconds(const QString& mp3, std::int64_t& bytes) {
-    auto start = std::chrono::steady_clock::now();
-    auto reader = std::make_unique<TGetMP3DecodedData>(mp3);
-    std::vector<char> packet(27 * 2352);
-    bytes = 0;
-    while (!reader->Ended()) {
-        if (!reader->Read(packet.data(), std::int64_t(packet.size())))
-            return -1;
-        bytes += std::int64_t(packet.size());
-    }
-    return Seconds(std::chrono::steady_clock::now() - start);
+// A two-minute sweep, encoded by lame at the given rate.
+bool MakeMp3(int rate) {
+    const QString wav = WorkPath("tone.wav");
+    return QProcess::execute("sox", {"-n", "-r", QString::number(rate), "-c", "2", "-b", "16", wav, "synth",
+                                     "120", "sine", "220-3520", "vol", "0.5"}) == 0 &&
+           QProcess::execute("lame",
+                             {"--quiet", "--resample", QString::number(rate / 1000.0), wav, Mp3(rate)}) == 0;
 }
 
-// A two-minute tone, encoded by lame at the given rate.
-bool MakeMp3(const QString& dir, const QString& mp3, int rate) {
-    QString wav = dir + "/bench.wav";
-    QProcess sox, lame;
-    sox.start("sox", {"-n", "-r", QString::number(rate), "-c", "2", "-b", "16", wav, "synth", "120", "sine",
-                      "220-3520", "vol", "0.5"});
-    if (!sox.waitForFinished(-1) || sox.exitCode() != 0)
-        return false;
-    lame.start("lame", {"--quiet", "--resample", QString::number(rate / 1000.0), wav, mp3});
-    return lame.waitForFinished(-1) && lame.exitCode() == 0;
+QStringList Mpg123Options(std::int64_t rate) {
+    return rate == 44100 ? QStringList{"--no-gapless"}
+                         : QStringList{"--no-gapless", "-r", "44100", "--stereo"};
 }
 
-double Mpg123Seconds(const QStringList& args) {
-    auto start = std::chrono::steady_clock::now();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start("mpg123", args);
-    p.waitForFinished(-1);
-    return Seconds(std::chrono::steady_clock::now() - start);
-}
-
-void Compare(benchmark::State& state, int rate) {
-    QTemporaryDir dir;
-    QString mp3 = dir.filePath("bench.mp3");
-    if (!MakeMp3(dir.path(), mp3, rate)) {
-        state.SkipWithError("sox or lame failed");
-        return;
-    }
-    QStringList args{"-q", "--no-gapless", "-s", mp3};
-    if (rate != 44100)
-        args = QStringList{"-q", "--no-gapless", "-r", "44100", "--stereo", "-s", mp3};
-    double feed = 0, peer = 0;
-    std::int64_t bytes = 0;
+void BM_Mp3Feed(benchmark::State& state) {
+    const QString mp3 = Mp3(state.range(0));
+    std::vector<char> fed;
+    fed.reserve(std::size_t(130) * 176400);
     for (auto _ : state) {
-        double f = FeedSeconds(mp3, bytes);
-        if (f < 0) {
-            state.SkipWithError("the feed could not decode the file");
-            return;
+        fed.clear();
+        auto reader = std::make_unique<TGetMP3DecodedData>(mp3);
+        std::vector<char> packet(PacketBytes);
+        while (!reader->Ended()) {
+            if (!reader->Read(packet.data(), PacketBytes)) {
+                Fail(state, "the feed could not decode the file");
+                break;
+            }
+            fed.insert(fed.end(), packet.begin(), packet.end());
         }
-        double m = Mpg123Seconds(args);
-        feed += f;
-        peer += m;
-        state.SetIterationTime(f);
     }
-    double audioSeconds = double(bytes) / 176400.0 * double(state.iterations());
-    state.counters["feed_x_realtime"] = audioSeconds / feed;
-    state.counters["mpg123_x_realtime"] = audioSeconds / peer;
-    state.counters["ratio_vs_mpg123"] = Ratios[rate] = peer / feed;
-    state.SetBytesProcessed(bytes * state.iterations());
+    state.SetBytesProcessed(state.iterations() * std::int64_t(fed.size()));
+    if (state.error_occurred())
+        return;
+    bool ok = false;
+    const QByteArray decoded = ReadAll(Mp3Samples(mp3, Mpg123Options(state.range(0))), &ok);
+    QString problem;
+    if (!ok)
+        problem = "mpg123 could not decode the file";
+    else if (qsizetype(fed.size()) < decoded.size() || qsizetype(fed.size()) >= decoded.size() + PacketBytes)
+        problem = QString("%1 bytes for mpg123's %2").arg(fed.size()).arg(decoded.size());
+    else if (std::memcmp(fed.data(), decoded.constData(), std::size_t(decoded.size())) != 0)
+        problem = "the sound differs from mpg123's";
+    else if (std::any_of(fed.begin() + decoded.size(), fed.end(), [](char c) { return c != 0; }))
+        problem = "what follows the sound is not silence";
+    Check(state, QString("the feed of the %1 Hz file is mpg123's decoding, then silence").arg(state.range(0)),
+          problem);
 }
 
-void BM_Mp3FeedVsMpg123_44100(benchmark::State& state) {
-    Compare(state, 44100);
+void BM_Mpg123(benchmark::State& state) {
+    const QString mp3 = Mp3(state.range(0));
+    RunPeerTool(state, "mpg123", QStringList{"-q", "-s"} + Mpg123Options(state.range(0)) + QStringList{mp3},
+                mp3);
 }
-void BM_Mp3FeedVsMpg123_48000(benchmark::State& state) {
-    Compare(state, 48000);
-}
-BENCHMARK(BM_Mp3FeedVsMpg123_44100)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Mp3FeedVsMpg123_48000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK(BM_Mp3Feed)->Arg(44100)->Arg(48000)->Apply(PeerTimed);
+BENCHMARK(BM_Mpg123)->Arg(44100)->Arg(48000)->Apply(PeerTimed);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const auto& [rate, ratio] : Ratios)
-        std::printf("MP3 feed of a %d Hz file: %.2f times as fast as mpg123 -s (target %.2f) %s\n", rate,
-                    ratio, TargetRatio, ratio >= TargetRatio ? "met" : "NOT met");
-    return 0;
+    return BenchmarkMain(argc, argv,
+                         {.Prepare = [] { return MakeMp3(44100) && MakeMp3(48000); },
+                          .Pairs = {{"BM_Mp3Feed/44100", "BM_Mpg123/44100", 0.9},
+                                    {"BM_Mp3Feed/48000", "BM_Mpg123/48000", 0.9}}});
 }

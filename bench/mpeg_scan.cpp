@@ -1,21 +1,35 @@
 // Counting the frames of a five-minute 192 kbit/s MP3 with the MPEG file component (what the
 // burn sizing and the scan window do) against the mpg123 command decoding the same file in
-// test mode, in the same run.
+// test mode, in the same run. Ours must count the frames lame says it wrote.
 
 #include "audio/mpeg/MMMPEG.h"
 
 #include "Music.h"
 #include "PeerRatio.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
-
 namespace {
 
-QTemporaryDir* WorkDir = nullptr;
+constexpr int Seconds = 300;
 
 QString Input() {
-    return WorkDir->filePath("five-minutes.mp3");
+    return WorkPath("five-minutes.mp3");
+}
+
+// The audio frames lame wrote, as its tag frame counts them (a big-endian number after "Info"
+// or "Xing" and four bytes of flags); -1 when the file has no such count.
+int LameFrames() {
+    static const int frames = [] {
+        QFile file(Input());
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+        qsizetype at = head.indexOf("Info");
+        if (at < 0)
+            at = head.indexOf("Xing");
+        if (at < 0 || at + 12 > head.size() || !(head[at + 7] & 0x01))
+            return -1;
+        const auto byte = [&](qsizetype i) { return int(std::uint8_t(head[at + 8 + i])); };
+        return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    }();
+    return frames;
 }
 
 void BM_MpegFileScan(benchmark::State& state) {
@@ -28,6 +42,10 @@ void BM_MpegFileScan(benchmark::State& state) {
     }
     state.counters["frames"] = frames;
     state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+    // The component counts the frames of sound, not the tag frame.
+    Check(state,
+          QString("the MPEG file component counts the %1 audio frames of lame's tag").arg(LameFrames()),
+          frames == LameFrames() ? QString() : QString("%1 frames").arg(frames));
 }
 
 void BM_Mpg123TestMode(benchmark::State& state) {
@@ -40,9 +58,10 @@ BENCHMARK(BM_Mpg123TestMode)->Apply(PeerTimed);
 } // namespace
 
 int main(int argc, char** argv) {
-    return PeerBenchmarkMain(argc, argv, WorkDir,
-                             [](const QTemporaryDir&) {
-                                 return MakeMusicMp3(Input(), 300, {"-b", "192"});
-                             },
-                             {{"BM_MpegFileScan", "BM_Mpg123TestMode", 20}});
+    return BenchmarkMain(argc, argv,
+                         {.Prepare =
+                              [] {
+                                  return MakeMusicMp3(Input(), Seconds, {"-b", "192"});
+                              },
+                          .Pairs = {{"BM_MpegFileScan", "BM_Mpg123TestMode", 20}}});
 }

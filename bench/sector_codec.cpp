@@ -8,7 +8,7 @@
 #include "engine/sectors/Scramble.h"
 #include "platform/emudrive/Ecma130.h"
 
-#include <benchmark/benchmark.h>
+#include "PeerRatio.h"
 
 #include <QStringList>
 
@@ -55,8 +55,7 @@ void BM_Mode1Encode(benchmark::State& state) {
             ScrambleSector(sector);
             benchmark::DoNotOptimize(sector);
         }
-    if (sectors != ReferenceSectors(true))
-        state.SkipWithError("the sectors differ from the reference encoder's");
+    Check(state, "the encoded sectors are the reference encoder's", sectors == ReferenceSectors(true));
     SetBytes(state);
 }
 
@@ -80,8 +79,7 @@ void BM_Mode1Check(benchmark::State& state) {
         for (int i = 0; i < Sectors; ++i)
             benchmark::DoNotOptimize(
                 CheckMode1Sector(sectors.data() + std::size_t(i) * RawSectorSize, i, memo));
-    if (!memo.isEmpty())
-        state.SkipWithError("a valid sector was reported faulty");
+    Check(state, "the check finds no fault in valid sectors", memo.join(" / "));
     SetBytes(state);
 }
 
@@ -99,39 +97,29 @@ BENCHMARK(BM_Mode1EncodeReference);
 BENCHMARK(BM_Mode1Check);
 BENCHMARK(BM_Mode1CheckReference);
 
-// The console report, keeping each run's throughput for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> BytesPerSecond;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.counters.count("bytes_per_second"))
-                BytesPerSecond[run.benchmark_name()] = run.counters.at("bytes_per_second");
-    }
-};
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Encoding must keep far ahead of a 52x CD write (7.8 MB/s) so that raw burns are never
-    // held up by the host; checking has no target of its own.
-    const struct {
-        const char* name;
-        double targetMBs;
-    } results[] = {{"BM_Mode1Encode", 400}, {"BM_Mode1Check", 0}};
-    for (const auto& r : results) {
-        std::string ours = r.name, reference = ours + "Reference";
-        if (!reporter.BytesPerSecond.count(ours) || !reporter.BytesPerSecond.count(reference))
-            continue;
-        double a = reporter.BytesPerSecond[ours] / 1e6, b = reporter.BytesPerSecond[reference] / 1e6;
-        std::printf("%s: %.0f MB/s, %.1f times the reference encoder (%.0f MB/s)", r.name, a, a / b, b);
-        if (r.targetMBs > 0)
-            std::printf("; target %.0f MB/s %s", r.targetMBs, a >= r.targetMBs ? "met" : "NOT met");
-        std::printf("\n");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkMain(argc, argv, {.Report = [] {
+                             // Encoding must keep far ahead of a 52x CD write (7.8 MB/s) so that raw burns
+                             // are never held up by the host; checking has no target of its own.
+                             const struct {
+                                 const char* name;
+                                 double targetMBs;
+                             } results[] = {{"BM_Mode1Encode", 400}, {"BM_Mode1Check", 0}};
+                             for (const auto& r : results) {
+                                 const std::string ours = r.name, reference = ours + "Reference";
+                                 const TBenchFigures *a = BenchFigures(ours), *b = BenchFigures(reference);
+                                 if (!a || !b)
+                                     continue;
+                                 const double bytes = double(Sectors) * RawSectorSize / 1e6;
+                                 const double oursMBs = bytes / a->Wall, referenceMBs = bytes / b->Wall;
+                                 std::printf("%s: %.0f MB/s, %.1f times the reference encoder (%.0f MB/s)",
+                                             r.name, oursMBs, oursMBs / referenceMBs, referenceMBs);
+                                 if (r.targetMBs > 0)
+                                     std::printf("; target %.0f MB/s %s", r.targetMBs,
+                                                 oursMBs >= r.targetMBs ? "met" : "NOT met");
+                                 std::printf("\n");
+                             }
+                         }});
 }

@@ -1,10 +1,9 @@
-// The cost of a worker's synchronous call into the GUI thread, which the burn's
-// producer and writer make for every log line and progress step.
+// The cost of a worker's synchronous call into the GUI thread, which the burn's producer and
+// writer make for every log line and progress step. Every call must have run.
 
-#include "platform/runtime/Application.h"
 #include "platform/runtime/Threads.h"
 
-#include <benchmark/benchmark.h>
+#include "PeerRatio.h"
 
 namespace {
 class TCaller : public TThread {
@@ -24,22 +23,19 @@ private:
 
 void BM_SynchronizeRoundTrip(benchmark::State& state) {
     const int calls = 1000;
+    bool allServed = true;
     for (auto _ : state) {
         TCaller caller(calls);
         caller.Start();
         caller.WaitFor();
-        benchmark::DoNotOptimize(caller.Served);
+        allServed = allServed && caller.Served == calls;
     }
     state.SetItemsProcessed(state.iterations() * calls);
+    Check(state, "every synchronous call ran in the GUI thread", allServed);
 }
-BENCHMARK(BM_SynchronizeRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynchronizeRoundTrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchmarkMain(argc, argv, {});
 }
