@@ -1,9 +1,10 @@
 // Counting the frames of a five-minute 192 kbit/s MP3 with the MPEG file component (what the
-// burn sizing and the scan window do) against the mpg123 command decoding the same file in
-// test mode, in the same run. Ours must count the frames lame says it wrote.
+// burn sizing and the scan window do) against mp3val, which also walks the file's frame
+// headers, in the same run. Both must count the frames lame says it wrote.
 
 #include "audio/mpeg/MMMPEG.h"
 
+#include "Checks.h"
 #include "Music.h"
 #include "PeerRatio.h"
 
@@ -48,12 +49,21 @@ void BM_MpegFileScan(benchmark::State& state) {
           frames == LameFrames() ? QString() : QString("%1 frames").arg(frames));
 }
 
-void BM_Mpg123TestMode(benchmark::State& state) {
-    RunPeerTool(state, "mpg123", {"-q", "-t", Input()}, Input());
+void BM_Mp3valScan(benchmark::State& state) {
+    QByteArray report;
+    for (auto _ : state)
+        RunTool(state, "mp3val", {Input()}, &report);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(Input()).size());
+    if (state.error_occurred())
+        return;
+    const int frames = Mp3valFrames(QString::fromLocal8Bit(report));
+    Check(state,
+          QString("mp3val counts the %1 audio frames of lame's tag and the tag frame").arg(LameFrames()),
+          frames == LameFrames() + 1 ? QString() : QString("%1 frames").arg(frames));
 }
 
 BENCHMARK(BM_MpegFileScan)->Apply(PeerTimed);
-BENCHMARK(BM_Mpg123TestMode)->Apply(PeerTimed);
+BENCHMARK(BM_Mp3valScan)->Apply(PeerTimed);
 
 } // namespace
 
@@ -63,5 +73,5 @@ int main(int argc, char** argv) {
                               [] {
                                   return MakeMusicMp3(Input(), Seconds, {"-b", "192"});
                               },
-                          .Pairs = {{"BM_MpegFileScan", "BM_Mpg123TestMode", 20}}});
+                          .Pairs = {{"BM_MpegFileScan", "BM_Mp3valScan", 1.0}}});
 }
