@@ -1,6 +1,7 @@
 #include "engine/iso/FileArea.h"
 
-#include <QDir>
+#include "platform/runtime/ProgramFolders.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -10,8 +11,27 @@
 #include <unistd.h>
 
 QString DebugFilePath() {
-    return QDir(QDir::tempPath()).filePath("FSB2Debug.Txt");
+    return ProgramFolder() + "FSB2Debug.Txt";
 }
+
+namespace {
+// The debug file, made for this user alone. A link in its place is not followed and
+// anything but a file of this user's is left alone: the build then goes on without it.
+std::FILE* OpenDebugFile() {
+    const int fd = ::open(QFile::encodeName(DebugFilePath()).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::fchmod(fd, 0600) == 0 &&
+        ::ftruncate(fd, 0) == 0 && ::fcntl(fd, F_SETFL, 0) == 0)
+        file = ::fdopen(fd, "w");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+} // namespace
 
 TFileAreaReader::~TFileAreaReader() {
     Close();
@@ -22,7 +42,7 @@ void TFileAreaReader::Open(std::vector<const TDirectoryRecord*> Files) {
     FFiles = std::move(Files);
     FNext = 0;
     FError.clear();
-    FDebug = std::fopen(QFile::encodeName(DebugFilePath()).constData(), "w");
+    FDebug = OpenDebugFile();
     Debug("Successful initialization");
 }
 

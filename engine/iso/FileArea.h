@@ -5,8 +5,9 @@
 // was added to the tree; a source that cannot be opened or read, or whose size has changed
 // since, ends the reading with the line to log.
 //
-// The reader keeps a debug file, "FSB2Debug.Txt" in the system's temporary folder, with a
-// line per step; when it cannot be written the reading goes on without it.
+// The reader keeps a debug file, "FSB2Debug.Txt" in the program folder, readable by this user
+// alone, with a line per step (the path of every file read); when it cannot be made the
+// reading goes on without it.
 
 #include "engine/iso/ISOTypes.h"
 

@@ -14,6 +14,7 @@
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempAppDir.h"
 #include "support/Tools.h"
 
 #include <QFile>
@@ -68,6 +69,7 @@ protected:
     }
 
     QTemporaryDir Dir;
+    TTempAppDir App; // for the builder's debug file
     TScriptedDialogs Dialogs;
     TFakeSleeper Sleeper;
     TBurnRig Rig{"fast-atip"};

@@ -15,6 +15,7 @@
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempAppDir.h"
 #include "support/TextFit.h"
 #include "support/Tools.h"
 
@@ -103,7 +104,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TOwnTempFolder OwnTemp{Dir.filePath("tmp")};
+    TTempAppDir App;
     TScriptedDialogs Dialogs;
     TFakeSleeper Sleeper;
     TStatusForm Status;

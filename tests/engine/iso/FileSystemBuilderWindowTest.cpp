@@ -12,6 +12,7 @@
 #include "support/BurnRig.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempAppDir.h"
 #include "support/Tools.h"
 
 #include <QApplication>
@@ -89,7 +90,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TOwnTempFolder OwnTemp{Dir.filePath("tmp")};
+    TTempAppDir App;
     TScriptedDialogs Dialogs;
     TStatusForm Status;
     TFileSystemBuilderForm Form;

@@ -10,6 +10,7 @@
 #include "engine/status/Status.h"
 #include "support/BurnLayouts.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempAppDir.h"
 #include "support/Tools.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@ namespace {
 class IsoImage : public ::testing::Test {
 protected:
     void SetUp() override { Status.Start(); }
-    QString Temp() const { return Dir.filePath("tmp"); }
     QString Src(const QString& name) const { return Dir.filePath("src/" + name); }
     // Builds the tree into the image; the log lines are checked by the caller.
     bool Build(const QString& image) {
@@ -38,7 +38,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TOwnTempFolder OwnTemp{Temp()};
+    TTempAppDir App;
     TScriptedDialogs Dialogs;
     TStatusForm Status;
     TFileSystemTree Tree;
@@ -80,7 +80,10 @@ TEST_F(IsoImage, OneFileVolumeHasTheLayoutOfItsSums) {
     for (const QString& l : Status.LogLines())
         lines << QString(l).remove("Thread1: ");
     EXPECT_EQ(lines, expected);
+    EXPECT_EQ(DebugFilePath(), App.File("FSB2Debug.Txt"));
     EXPECT_TRUE(ReadAll(DebugFilePath()).contains("Done caching File Area"));
+    EXPECT_EQ(QFileInfo(DebugFilePath()).permissions() & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner); // owner, group, others
 }
 
 // The descriptor's fields at their ISO 9660 offsets: numbers in both byte orders, the
@@ -275,9 +278,28 @@ TEST_F(IsoImage, UnwritableOrCancelledImageLeavesNothing) {
     EXPECT_FALSE(Status.LogText().contains("written successfully"));
 }
 
-// A debug file that cannot be made (a folder holds its name) never fails a build.
-TEST_F(IsoImage, DebugFileThatCannotBeMadeIsDoneWithout) {
-    QDir().mkpath(Temp() + "/FSB2Debug.Txt");
+// The debug file lists every file burned: it is this user's alone. One left by an earlier
+// build is written over and made private; a link in its place is not followed, and a name
+// held by a folder leaves the build without a debug file.
+TEST_F(IsoImage, DebugFileIsMadeForThisUserAlone) {
     Tree.AddFiles({MakeFile(Src("A.TXT"), "a")});
-    EXPECT_TRUE(Build(Dir.filePath("x.iso"))) << Status.LogText().toStdString();
+    const QString debug = App.File("FSB2Debug.Txt"), target = Dir.filePath("elsewhere.txt");
+
+    WriteAll(debug, "an old build's lines");
+    QFile::setPermissions(debug, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_TRUE(Build(Dir.filePath("1.iso"))) << Status.LogText().toStdString();
+    EXPECT_TRUE(ReadAll(debug).startsWith("Successful initialization\n"));
+    EXPECT_EQ(QFileInfo(debug).permissions() & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner); // owner, group, others
+
+    QFile::remove(debug);
+    WriteAll(target, "not the builder's");
+    ASSERT_TRUE(QFile::link(target, debug));
+    EXPECT_TRUE(Build(Dir.filePath("2.iso"))) << Status.LogText().toStdString();
+    EXPECT_EQ(ReadAll(target), "not the builder's");
+    EXPECT_TRUE(QFileInfo(debug).isSymLink());
+
+    QFile::remove(debug);
+    QDir().mkpath(debug);
+    EXPECT_TRUE(Build(Dir.filePath("3.iso"))) << Status.LogText().toStdString();
 }

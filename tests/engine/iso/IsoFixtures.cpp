@@ -78,13 +78,3 @@ void ExpectReadersGiveBackTheTree(const QString& Image, const TFileSystemNode& R
     const TToolResult diff = RunTool("diff", {"-r", expected, out});
     EXPECT_EQ(diff.ExitCode, 0) << diff.Out.toStdString();
 }
-
-TOwnTempFolder::TOwnTempFolder(const QString& Folder)
-    : FHad(qEnvironmentVariableIsSet("TMPDIR")), FPrevious(qgetenv("TMPDIR")) {
-    QDir().mkpath(Folder);
-    qputenv("TMPDIR", QFile::encodeName(Folder));
-}
-
-TOwnTempFolder::~TOwnTempFolder() {
-    FHad ? qputenv("TMPDIR", FPrevious) : qunsetenv("TMPDIR");
-}

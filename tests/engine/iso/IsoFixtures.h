@@ -32,15 +32,3 @@ std::uint32_t BE32(const QByteArray& data, qsizetype offset);
 // The image as outside readers see it: isovfy finds no error, isoinfo -l lists it, and
 // osirrox extracts the tree's files under their disc paths, equal to their sources.
 void ExpectReadersGiveBackTheTree(const QString& Image, const TFileSystemNode& Root, const QString& WorkDir);
-
-// The builder's debug file goes to the temporary folder: a test gets one of its own for its
-// lifetime, so builds of tests run side by side never write over a file another one reads.
-class TOwnTempFolder {
-public:
-    explicit TOwnTempFolder(const QString& Folder);
-    ~TOwnTempFolder();
-
-private:
-    bool FHad;
-    QByteArray FPrevious;
-};
