@@ -2,6 +2,7 @@
 
 #include "engine/iso/DriveChooser.h"
 #include "engine/sectors/Calculations.h"
+#include "platform/runtime/Application.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Modal.h"
 #include "platform/runtime/Named.h"
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
@@ -18,6 +20,9 @@ namespace {
 // A 74-minute disc.
 constexpr int DiscMinutes = 74;
 constexpr std::int64_t DiscSectors = 333000;
+
+// Entries of a drop between two looks at the window's messages.
+constexpr std::uint64_t DropSliceEntries = 1000;
 
 enum TImage { imClosedFolder = 0, imOpenFolder = 1, imDocument = 2 };
 
@@ -167,6 +172,18 @@ void TVisualFileSystemBuilder::AddFiles(const QStringList& Files) {
         item->data(0, ImageRole).toInt() == imClosedFolder)
         parent = nullptr;
     const auto expanded = ExpandedNodes();
+    // A big drop shows its running totals and keeps the window live as it goes.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FTree.OnAdded = [this](std::uint64_t added) {
+        if (added % DropSliceEntries != 0)
+            return;
+        ShowTotals();
+        ProcessMessages();
+    };
+    const auto done = qScopeGuard([this] {
+        FTree.OnAdded = nullptr;
+        QApplication::restoreOverrideCursor();
+    });
     FTree.AddFiles(Files, parent);
     ShowTree(expanded, NodeOf(item));
     ShowTotals();

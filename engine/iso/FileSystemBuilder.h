@@ -4,7 +4,9 @@
 // shown beneath it as megabytes, playing time and fill of a 74-minute disc. A drop lands
 // in the selected folder, beside a selected file, or at the root when nothing is selected
 // or the selection is a closed folder of the root; a right click clears the selection and
-// Delete removes the selected entry. BuildFileSystem hands the tree and its sizes to the
+// Delete removes the selected entry. A big drop is read in slices: between them the totals
+// show how far it has come and the window handles its messages (its owner keeps the tree
+// from being changed meanwhile). BuildFileSystem hands the tree and its sizes to the
 // data-disc dialog.
 
 #include "engine/iso/FileSystemTree.h"

@@ -66,11 +66,11 @@ void TFileSystemTree::AddFiles(const QStringList& Files, TFileSystemNode* Parent
         Parent = Parent->Parent;
     if (!Parent)
         Parent = &FRoot;
-    for (const QString& file : Files) {
-        QString path = QDir::cleanPath(file);
-        AddEntry(path, Parent);
-    }
+    FAdded = 0;
+    for (const QString& file : Files)
+        AddEntry(QDir::cleanPath(file), Parent);
     FIdentifiers.clear();
+    FChildIdentifiers.clear();
     SortTree(FRoot);
     SumDirectorySectors();
 }
@@ -133,12 +133,15 @@ TFileSystemNode* TFileSystemTree::AddEntry(const QString& Path, TFileSystemNode*
     r.RecordingDate = SourceTime(Path);
     r.SourcePath = Path;
 
-    for (const auto& sibling : Parent->Children)
-        if (sibling->Record.Identifier == r.Identifier) {
-            Refuse((Parent == &FRoot ? "Duplicate found in root dir for " : "Duplicate found in tree for ") +
-                   QString::fromLatin1(r.Identifier) + " [Aborting]");
-            return nullptr;
-        }
+    auto [siblings, first] = FChildIdentifiers.try_emplace(Parent);
+    if (first)
+        for (const auto& sibling : Parent->Children)
+            siblings->second.insert(sibling->Record.Identifier);
+    if (siblings->second.count(r.Identifier)) {
+        Refuse((Parent == &FRoot ? "Duplicate found in root dir for " : "Duplicate found in tree for ") +
+               QString::fromLatin1(r.Identifier) + " [Aborting]");
+        return nullptr;
+    }
     if (folder) {
         if (FDirectories + 1 >= MaxDirectories) {
             Refuse("A data CD holds at most 65,535 folders. " + Path + " was not added.");
@@ -146,10 +149,18 @@ TFileSystemNode* TFileSystemTree::AddEntry(const QString& Path, TFileSystemNode*
         }
         ++FDirectories;
     }
+    siblings->second.insert(r.Identifier);
+    if (folder) {
+        FSizes.PathTableBytes += r.PathRecordLength;
+        FSizes.PathTableSectors = std::uint32_t(SectorsOf(FSizes.PathTableBytes));
+    } else
+        FSizes.FileBytes += SectorsOf(r.DataLength) * ISOSectorSize;
     node->Parent = Parent;
     node->Level = Parent->Level + 1;
     TFileSystemNode* added = node.get();
     Parent->Children.push_back(std::move(node));
+    if (OnAdded)
+        OnAdded(++FAdded);
     if (folder)
         AddFolderContents(added);
     return added;

@@ -15,8 +15,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 struct TFileSystemNode {
@@ -57,9 +59,10 @@ public:
     // Adds each file or folder under Parent (the root when nullptr; a file's own parent when
     // Parent is a file), then sorts the tree and sums its sizes.
     void AddFiles(const QStringList& Files, TFileSystemNode* Parent = nullptr);
-    // Adds one entry (a folder with its contents) as Parent's last child; nullptr when it
-    // was refused or left out.
-    TFileSystemNode* AddEntry(const QString& Path, TFileSystemNode* Parent);
+    // Runs after each entry AddFiles added, with the entries added so far; Sizes() meanwhile
+    // holds the files' and the path table's running sums (the folders' records are counted
+    // when the drop is done).
+    std::function<void(std::uint64_t Added)> OnAdded;
     // Removes the node with everything under it, then sums again.
     void DeleteNode(TFileSystemNode* Node);
     void ClearLayout();
@@ -67,6 +70,9 @@ public:
     void SumDirectorySectors();
 
 private:
+    // Adds one entry (a folder with its contents) as Parent's last child; nullptr when it
+    // was refused or left out.
+    TFileSystemNode* AddEntry(const QString& Path, TFileSystemNode* Parent);
     void AddFolderContents(TFileSystemNode* Folder);
     QByteArray IdentifierOf(const QString& Path);
     bool LeadsBack(const QString& Path, const TFileSystemNode* Parent) const;
@@ -75,6 +81,9 @@ private:
     TFileSystemNode FRoot;
     TFileSystemSizes FSizes;
     int FDirectories = 0;
-    // Identifiers of the source folders read during one AddFiles.
+    // During one AddFiles: the identifiers of the source folders read, the identifiers
+    // among the children of the folders entries went into, and the entries added.
     std::map<QString, std::map<QString, QByteArray>> FIdentifiers;
+    std::map<const TFileSystemNode*, std::set<QByteArray>> FChildIdentifiers;
+    std::uint64_t FAdded = 0;
 };

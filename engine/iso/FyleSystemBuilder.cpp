@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TFileSystemBuilderForm* FileSystemBuilderForm = nullptr;
@@ -60,7 +61,14 @@ void TFileSystemBuilderForm::FormDestroy() {
 }
 
 void TFileSystemBuilderForm::DropFileTargetDrop() {
-    VisualFileSystemBuilder->AddFiles(DropFileTarget->Files);
+    // The window stays live while a big drop is read: nothing in it may change the tree
+    // meanwhile (another drop, Delete, a build or a clear).
+    if (!BigPanel->isEnabled())
+        return;
+    BigPanel->setEnabled(false);
+    const auto done = qScopeGuard([this] { BigPanel->setEnabled(true); });
+    const QStringList files = DropFileTarget->Files;
+    VisualFileSystemBuilder->AddFiles(files);
 }
 
 void TFileSystemBuilderForm::BuildButtonClick() {

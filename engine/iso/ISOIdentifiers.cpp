@@ -36,7 +36,13 @@ QByteArray OwnIdentifier(const TFolderEntry& e) {
     return upper.toLatin1();
 }
 
-QByteArray MadeIdentifier(const TFolderEntry& e, const std::set<QByteArray>& taken) {
+// The numbers of made-up names, per stem: a stem's candidates are the stem's first six
+// characters (fewer as the number grows longer) with "_n", and its extension. Every
+// candidate up to the last number a stem got was taken when it got it, and stays taken, so
+// the next name of that stem starts looking after it.
+using TStemNumbers = std::map<std::pair<QByteArray, QByteArray>, int>;
+
+QByteArray MadeIdentifier(const TFolderEntry& e, const std::set<QByteArray>& taken, TStemNumbers& numbers) {
     QString stem = e.Name, ext;
     if (!e.Directory) {
         const qsizetype dot = stem.lastIndexOf('.');
@@ -47,17 +53,20 @@ QByteArray MadeIdentifier(const TFolderEntry& e, const std::set<QByteArray>& tak
     }
     while (stem.startsWith('.'))
         stem.remove(0, 1);
-    QByteArray base = DChars(stem);
+    QByteArray base = DChars(stem).left(6);
     if (base.isEmpty())
         base = "_";
     const QByteArray extension = DChars(ext).left(3);
-    for (int n = 1;; ++n) {
+    int& last = numbers[{base, extension}];
+    for (int n = last + 1;; ++n) {
         const QByteArray suffix = "_" + QByteArray::number(n);
         QByteArray id = base.left(8 - suffix.size()) + suffix;
         if (!extension.isEmpty())
             id += "." + extension;
-        if (!taken.count(id))
+        if (!taken.count(id)) {
+            last = n;
             return id;
+        }
     }
 }
 } // namespace
@@ -76,8 +85,9 @@ std::map<QString, QByteArray> FolderIdentifiers(std::vector<TFolderEntry> entrie
         else
             rest.push_back(&e);
     }
+    TStemNumbers numbers;
     for (const TFolderEntry* e : rest) {
-        const QByteArray id = MadeIdentifier(*e, taken);
+        const QByteArray id = MadeIdentifier(*e, taken, numbers);
         taken.insert(id);
         ids[e->Name] = id;
     }

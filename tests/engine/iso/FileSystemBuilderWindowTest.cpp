@@ -211,6 +211,33 @@ TEST_F(BuilderWindow, TotalsReadAsTheVolumeSizes) {
                                     "Total MB: 100 % Full", "Maximum capacity:  74 minutes", "100"}));
 }
 
+// A drop of thousands of files is read in slices: between them the window handles its
+// messages and its totals count up, while nothing in it can change the tree (a drop that
+// comes meanwhile is not taken).
+TEST_F(BuilderWindow, BigDropKeepsTheWindowLive) {
+    for (int i = 1; i <= 3000; ++i)
+        MakeFile(Src(QString("big/Track %1.mp3").arg(i, 4, 10, QChar('0'))), "x");
+    const QString other = MakeFile(Src("other.txt"), "o");
+    const QString before = Builder().BottomPanel0->text();
+    bool served = false, enabled = true;
+    QString during;
+    QTimer::singleShot(0, [&] {
+        served = true;
+        enabled = Form.BigPanel->isEnabled();
+        during = Builder().BottomPanel0->text();
+        Form.DropFileTarget->Files = {other};
+        Form.DropFileTargetDrop();
+    });
+    Drop({Src("big")});
+    EXPECT_TRUE(served);
+    EXPECT_FALSE(enabled);
+    EXPECT_NE(during, before);
+    EXPECT_NE(during, Builder().BottomPanel0->text());
+    EXPECT_TRUE(Form.BigPanel->isEnabled());
+    EXPECT_EQ(Shown().size(), 3001);
+    EXPECT_EQ(Item("other.txt"), nullptr);
+}
+
 // A file of 4 GiB and a folder link that leads back to a folder holding it are refused with
 // their boxes; the rest of the drop is added.
 TEST_F(BuilderWindow, FilesTooBigAndLoopingLinksAreRefused) {

@@ -47,6 +47,87 @@ TEST(IsoIdentifiers, ValidNamesStayAndOthersGetUniqueMadeUpOnes) {
         EXPECT_LE(id.size(), 12) << name.toStdString();
 }
 
+// Made-up names take the lowest number not yet taken, in the order of the names: from the
+// tenth on a stem keeps one character less, so stems that differ only there share numbers
+// from then on, and a name that already is such an identifier keeps it and moves the
+// numbering past it.
+TEST(IsoIdentifiers, NumbersGoToTheLowestFreeOneInNameOrder) {
+    struct TCase {
+        const char* What;
+        std::vector<TFolderEntry> Entries;
+        std::map<QString, QByteArray> Expected;
+    };
+    auto files = [](const QString& pattern, int count) {
+        std::vector<TFolderEntry> entries;
+        for (int i = 1; i <= count; ++i)
+            entries.push_back({pattern.arg(i, 2, 10, QChar('0')), false});
+        return entries;
+    };
+    auto join = [](std::vector<TFolderEntry> a, const std::vector<TFolderEntry>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<TCase> cases = {
+        {"one stem past nine",
+         files("Podcast episode %1.mp3", 11),
+         {{"Podcast episode 01.mp3", "PODCAS_1.MP3"},
+          {"Podcast episode 02.mp3", "PODCAS_2.MP3"},
+          {"Podcast episode 03.mp3", "PODCAS_3.MP3"},
+          {"Podcast episode 04.mp3", "PODCAS_4.MP3"},
+          {"Podcast episode 05.mp3", "PODCAS_5.MP3"},
+          {"Podcast episode 06.mp3", "PODCAS_6.MP3"},
+          {"Podcast episode 07.mp3", "PODCAS_7.MP3"},
+          {"Podcast episode 08.mp3", "PODCAS_8.MP3"},
+          {"Podcast episode 09.mp3", "PODCAS_9.MP3"},
+          {"Podcast episode 10.mp3", "PODCA_10.MP3"},
+          {"Podcast episode 11.mp3", "PODCA_11.MP3"}}},
+        {"two stems sharing five characters",
+         join(files("TrackA %1.wav", 11), files("TrackB %1.wav", 11)),
+         {{"TrackA 01.wav", "TRACKA_1.WAV"}, {"TrackA 02.wav", "TRACKA_2.WAV"},
+          {"TrackA 03.wav", "TRACKA_3.WAV"}, {"TrackA 04.wav", "TRACKA_4.WAV"},
+          {"TrackA 05.wav", "TRACKA_5.WAV"}, {"TrackA 06.wav", "TRACKA_6.WAV"},
+          {"TrackA 07.wav", "TRACKA_7.WAV"}, {"TrackA 08.wav", "TRACKA_8.WAV"},
+          {"TrackA 09.wav", "TRACKA_9.WAV"}, {"TrackA 10.wav", "TRACK_10.WAV"},
+          {"TrackA 11.wav", "TRACK_11.WAV"}, {"TrackB 01.wav", "TRACKB_1.WAV"},
+          {"TrackB 02.wav", "TRACKB_2.WAV"}, {"TrackB 03.wav", "TRACKB_3.WAV"},
+          {"TrackB 04.wav", "TRACKB_4.WAV"}, {"TrackB 05.wav", "TRACKB_5.WAV"},
+          {"TrackB 06.wav", "TRACKB_6.WAV"}, {"TrackB 07.wav", "TRACKB_7.WAV"},
+          {"TrackB 08.wav", "TRACKB_8.WAV"}, {"TrackB 09.wav", "TRACKB_9.WAV"},
+          {"TrackB 10.wav", "TRACK_12.WAV"}, {"TrackB 11.wav", "TRACK_13.WAV"}}},
+        {"names that are identifiers of the sequence",
+         {{"a b.txt", false},
+          {"A_B_2.TXT", false},
+          {"a-b.txt", false},
+          {"a+b.txt", false},
+          {"A_B_1", false},
+          {"a b", true}},
+         {{"A_B_2.TXT", "A_B_2.TXT"},
+          {"A_B_1", "A_B_1"},
+          {"a b", "A_B_2"},
+          {"a b.txt", "A_B_1.TXT"},
+          {"a+b.txt", "A_B_3.TXT"},
+          {"a-b.txt", "A_B_4.TXT"}}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FolderIdentifiers(c.Entries), c.Expected) << c.What;
+}
+
+// A folder of 3,000 names of one stem: the names in order get the numbers 1 to 3,000, the
+// stem shortened to what leaves room for each number.
+TEST(IsoIdentifiers, ThreeThousandNamesOfOneStemAreNumberedInOrder) {
+    std::vector<TFolderEntry> entries;
+    for (int i = 3000; i >= 1; --i)
+        entries.push_back({QString("Track %1.mp3").arg(i, 4, 10, QChar('0')), false});
+    const std::map<QString, QByteArray> ids = FolderIdentifiers(entries);
+    ASSERT_EQ(ids.size(), 3000u);
+    for (int i = 1; i <= 3000; ++i) {
+        const QByteArray stem = QByteArray("TRACK_").left(7 - QByteArray::number(i).size());
+        EXPECT_EQ(ids.at(QString("Track %1.mp3").arg(i, 4, 10, QChar('0'))),
+                  stem + "_" + QByteArray::number(i) + ".MP3")
+            << i;
+    }
+}
+
 namespace {
 class IsoTree : public ::testing::Test {
 protected:
