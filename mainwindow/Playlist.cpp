@@ -2,14 +2,25 @@
 
 #include <algorithm>
 
-QString ItemName(const QString& path) {
-    QString name = path.mid(path.lastIndexOf('/') + 1);
-    qsizetype dot = name.lastIndexOf('.');
+namespace {
+QStringView NameOf(QStringView path) {
+    const QStringView name = path.mid(path.lastIndexOf('/') + 1);
+    const qsizetype dot = name.lastIndexOf('.');
     return dot < 0 ? name : name.left(dot);
+}
+} // namespace
+
+QString ItemName(const QString& path) {
+    return NameOf(path).toString();
 }
 
 QString ItemCaption(int position, const QString& path) {
-    return QString::number(position) + ". " + ItemName(path);
+    // Made in one piece: a loaded playlist is renumbered whole.
+    const QStringView name = NameOf(path);
+    QString caption;
+    caption.reserve(12 + name.size());
+    caption.append(QString::number(position)).append(u". ").append(name);
+    return caption;
 }
 
 TBudgetView BudgetView(std::int64_t total, bool disc80) {
@@ -20,9 +31,7 @@ TBudgetView BudgetView(std::int64_t total, bool disc80) {
 }
 
 TPlaylistItem& TPlaylist::Append(const QString& path, std::int64_t milliseconds, const QString& artist) {
-    std::int64_t key = -1;
-    for (const TPlaylistItem& item : FItems)
-        key = std::max(key, item.Key());
+    const std::int64_t key = FLastKey;
     TPlaylistItem item;
     item.Caption = ItemCaption(Count() + 1, path);
     item.Cells[pcTime] = TimeText(milliseconds);
@@ -31,6 +40,7 @@ TPlaylistItem& TPlaylist::Append(const QString& path, std::int64_t milliseconds,
     item.Cells[pcMilliseconds] = QString::number(milliseconds);
     item.Cells[pcIndex] = QString::number(key + 1);
     FTotalTime += milliseconds;
+    FLastKey = key + 1;
     FItems.push_back(std::move(item));
     return FItems.back();
 }
@@ -40,6 +50,13 @@ void TPlaylist::Assign(std::vector<TPlaylistItem> items) {
     FTotalTime = 0;
     for (const TPlaylistItem& item : FItems)
         FTotalTime += item.Milliseconds();
+    FindLastKey();
+}
+
+void TPlaylist::FindLastKey() {
+    FLastKey = -1;
+    for (const TPlaylistItem& item : FItems)
+        FLastKey = std::max(FLastKey, item.Key());
 }
 
 void TPlaylist::Clear() {
@@ -64,15 +81,24 @@ void TPlaylist::Move(int from, int to) {
 }
 
 void TPlaylist::Remove(std::vector<int> rows) {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        if (*it < 0 || *it >= Count())
-            continue;
-        // An item that was not counted takes no more than the total.
-        FTotalTime = std::max<std::int64_t>(0, FTotalTime - FItems[*it].Milliseconds());
-        FItems.erase(FItems.begin() + *it);
-    }
+    std::vector<bool> gone(FItems.size());
+    std::int64_t removed = 0;
+    for (int row : rows)
+        if (row >= 0 && row < Count() && !gone[std::size_t(row)]) {
+            gone[std::size_t(row)] = true;
+            removed += FItems[std::size_t(row)].Milliseconds();
+        }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (!gone[i]) {
+            if (kept != i)
+                FItems[kept] = std::move(FItems[i]);
+            ++kept;
+        }
+    FItems.resize(kept);
+    // An item that was not counted takes no more than the total.
+    FTotalTime = std::max<std::int64_t>(0, FTotalTime - removed);
+    FindLastKey();
 }
 
 void TPlaylist::Sort(int column, bool ascending) {

@@ -77,6 +77,9 @@ public:
     int FindKey(std::int64_t key) const;
 
 private:
+    void FindLastKey();
+
     std::vector<TPlaylistItem> FItems;
     std::int64_t FTotalTime = 0;
+    std::int64_t FLastKey = -1; // the largest key in the list, -1 when empty
 };

@@ -22,7 +22,7 @@ bool InRange(const QString& text, qlonglong low, qlonglong high) {
     return ok && value >= low && value <= high;
 }
 
-bool ParseFlag(const QString& text, bool& flag) {
+bool ParseFlag(QByteArrayView text, bool& flag) {
     if (text != "0" && text != "1")
         return false;
     flag = text == "1";
@@ -50,23 +50,43 @@ std::optional<std::vector<TPlaylistItem>> DecodePlaylistItems(const QByteArray& 
         return std::nullopt;
     };
     // A byte-order mark and CRLF line ends, as editors on other systems leave them, are
-    // read like the plain file; a carriage return inside a field is always escaped.
-    QList<QByteArray> lines = data.sliced(data.startsWith(Utf8Bom) ? Utf8Bom.size() : 0).split('\n');
-    for (QByteArray& line : lines)
+    // read like the plain file; a carriage return inside a field is always escaped. The
+    // lines and fields are read in place: a playlist may hold a million items.
+    QByteArrayView rest(data);
+    if (rest.startsWith(Utf8Bom))
+        rest = rest.sliced(Utf8Bom.size());
+    bool more = true;
+    const auto takeLine = [&rest, &more] {
+        const qsizetype end = rest.indexOf('\n');
+        QByteArrayView line = end < 0 ? rest : rest.first(end);
+        more = end >= 0;
+        rest = more ? rest.sliced(end + 1) : QByteArrayView();
         if (line.endsWith('\r'))
             line.chop(1);
-    if (lines.isEmpty() || lines.first() != Magic)
+        return line;
+    };
+    if (takeLine() != Magic)
         return fail(QStringLiteral("not an item list of this program"));
-    if (lines.last().isEmpty())
-        lines.removeLast();
     std::vector<TPlaylistItem> items;
-    items.reserve(lines.size() - 1);
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QStringList fields = QString::fromUtf8(lines[n]).split('\t');
+    items.reserve(std::size_t(data.count('\n')));
+    for (qsizetype n = 2; more; ++n) {
+        QByteArrayView line = takeLine();
+        if (line.isEmpty() && !more)
+            break; // the end of the last line
+        QByteArrayView fields[FieldCount];
+        int count = 0;
+        for (bool last = false; !last; ++count) {
+            const qsizetype tab = line.indexOf('\t');
+            last = tab < 0;
+            if (count < FieldCount)
+                fields[count] = last ? line : line.first(tab);
+            if (!last)
+                line = line.sliced(tab + 1);
+        }
         TPlaylistItem item;
-        bool ok = fields.size() == FieldCount && UnescapeIniValue(fields[0], item.Caption);
+        bool ok = count == FieldCount && UnescapeIniValue(QString::fromUtf8(fields[0]), item.Caption);
         for (int c = 0; ok && c < pcCellCount; ++c)
-            ok = UnescapeIniValue(fields[1 + c], item.Cells[c]);
+            ok = UnescapeIniValue(QString::fromUtf8(fields[1 + c]), item.Cells[c]);
         ok = ok && ParseFlag(fields[FieldCount - 3], item.CheckShown) &&
              ParseFlag(fields[FieldCount - 2], item.Checked);
         bool number = false;
@@ -76,7 +96,7 @@ std::optional<std::vector<TPlaylistItem>> DecodePlaylistItems(const QByteArray& 
         ok = ok && InRange(item.Cells[pcMilliseconds], 0, MaxItemMilliseconds) &&
              InRange(item.Cells[pcIndex], 0, MaxItemKey);
         if (!ok)
-            return fail(QStringLiteral("damaged item on line %1").arg(n + 1));
+            return fail(QStringLiteral("damaged item on line %1").arg(n));
         items.push_back(std::move(item));
     }
     return items;

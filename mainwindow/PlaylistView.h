@@ -1,7 +1,8 @@
 #pragma once
 // The list control that shows the playlist: one row per item with its caption, time and
 // artist, its check box when shown and its image. It holds no data of its own: the main
-// window writes the items into it, and a drop inside the list is handed back as a move.
+// window writes the items into it (all its rows are made by ShowItems), and a drop inside
+// the list is handed back as a move.
 
 #include "mainwindow/Playlist.h"
 
@@ -40,9 +41,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Writes the row without fitting the columns; false without such a row.
-    bool WriteItem(int row, const TPlaylistItem& item);
     // Widens the shown columns to what the row's texts need.
     void FitRow(int row);
+    // The rows whose texts may need the most room.
+    std::vector<int> WidestRows() const;
     std::array<int, 3> FWidths{};
 };

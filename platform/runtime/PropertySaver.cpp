@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 
 TPropertySaver::TPropertySaver(const QString& fileName, const QString& section)
     : FFileName(fileName), FSection(section) {}
@@ -21,6 +22,10 @@ void TPropertySaver::Register(const QString& section, const QString& key, std::f
 }
 
 QString EscapeIniValue(const QString& value) {
+    // Most values hold nothing to escape: they are shared, not copied character by character.
+    if (std::none_of(value.begin(), value.end(),
+                     [](QChar c) { return c == '\\' || c == '\n' || c == '\r' || c == '\t'; }))
+        return value;
     QString out;
     out.reserve(value.size());
     for (QChar c : value) {
@@ -45,6 +50,10 @@ QString EscapeIniValue(const QString& value) {
 }
 
 bool UnescapeIniValue(const QString& text, QString& value) {
+    if (!text.contains('\\')) {
+        value = text;
+        return true;
+    }
     value.clear();
     value.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -31,10 +31,15 @@
 #include <QSizeGrip>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Splash, LabelSequence) {
     Tsplashy splashy;
@@ -299,6 +304,67 @@ TEST(Startup, TheProgramClosesAtTheSessionsEnd) {
         EXPECT_EQ(saved->front().Path(), run->File("tarnwick.mp3"));
         EXPECT_TRUE(QFile::exists(run->File("globalhex.gex")));
     }
+}
+
+// A logout while the program reads a long auto-saved playlist: the program reads on, then
+// closes as its close command does, and the playlist it saves is the whole list. The list
+// comes through a pipe in the playlist's place, so that the request arrives while the
+// program is reading it.
+TEST(Startup, ASessionsEndDuringAPlaylistsLoadSavesTheWholeList) {
+    QTemporaryDir folder;
+    const QString list = folder.filePath("digitalhold.zrc");
+    WriteAll(folder.filePath("License.txt"), "started");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+    std::vector<TPlaylistItem> items(100000);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TPlaylistItem& item = items[i];
+        item.Cells[pcPath] = QString("/music/album %1/song %2.mp3").arg(i / 12).arg(i);
+        item.Caption = ItemCaption(int(i) + 1, item.Cells[pcPath]);
+        item.Cells[pcTime] = TimeText(180000);
+        item.Cells[pcMilliseconds] = "180000";
+        item.Cells[pcIndex] = QString::number(i);
+    }
+    const QByteArray data = EncodePlaylistItems(items);
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TARNWICK_APP_DIR", folder.path() + "/");
+    env.insert("TARNWICK_EMULATED_DRIVES", "standard=" + folder.filePath("blank.disc"));
+    program.setProcessEnvironment(env);
+    program.start(qEnvironmentVariable("TARNWICK_TEST_BIN") + "/MP3TarnwickBurn", {});
+    ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
+    // Opening the pipe for writing returns once the program has opened it for reading.
+    auto opened = std::async(std::launch::async, [&] {
+        return ::open(QFile::encodeName(list).constData(), O_WRONLY | O_CLOEXEC);
+    });
+    if (opened.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        program.kill();
+        // Lets the waiting open go.
+        ::close(::open(QFile::encodeName(list).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        FAIL() << "the program never read its playlist";
+    }
+    const int pipe = opened.get();
+    ASSERT_GE(pipe, 0);
+    auto write = [pipe](QByteArrayView bytes) {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(pipe, bytes.data() + done, std::size_t(bytes.size() - done));
+            ASSERT_GT(n, 0);
+            done += n;
+        }
+    };
+    const qsizetype half = data.size() / 2;
+    write(QByteArrayView(data).first(half));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    write(QByteArrayView(data).sliced(half));
+    ::close(pipe);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const auto saved = LoadPlaylistFile(list);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->size(), items.size());
+    EXPECT_EQ(saved->back().Path(), items.back().Path());
 }
 
 // Two programs on one emulated recorder's disc: the second finds the disc owned by the
