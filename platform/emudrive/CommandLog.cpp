@@ -1,6 +1,20 @@
 #include "platform/emudrive/CommandLog.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<bool> gKeptByDefault{false};
+} // namespace
+
+void TCommandLog::SetKeptByDefault(bool keep) {
+    gKeptByDefault = keep;
+}
+
+TCommandLog::TCommandLog() : FKept(gKeptByDefault) {}
+
 void TCommandLog::Append(const TLoggedCommand& entry) {
+    if (!FKept)
+        return;
     std::lock_guard lock(FLock);
     FEntries.push_back(entry);
     FEntries.back().Sequence = FNext++;

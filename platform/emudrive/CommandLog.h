@@ -1,5 +1,8 @@
 #pragma once
-// The record of every command an emulated drive received and how it ended.
+// The record of every command an emulated drive received and how it ended, with a digest of
+// the data each WRITE carried. Only tests read it: a drive keeps it when the process asked
+// for it (a test program does so at its start), never in the programs, whose drives would
+// otherwise keep an entry per command and hash every block for as long as they run.
 
 #include "platform/aspi/ScsiBus.h"
 #include "platform/emudrive/Sense.h"
@@ -29,6 +32,12 @@ struct TLoggedCommand {
 
 class TCommandLog {
 public:
+    // Whether the logs made from now on keep their commands (they do not unless asked).
+    static void SetKeptByDefault(bool keep);
+
+    TCommandLog();
+    // False: Append keeps nothing, and the drive builds no entries.
+    bool Kept() const { return FKept; }
     void Append(const TLoggedCommand& entry);
     std::vector<TLoggedCommand> Entries() const;
     std::vector<std::uint8_t> Opcodes() const;
@@ -38,6 +47,7 @@ public:
     void Clear();
 
 private:
+    const bool FKept;
     mutable std::mutex FLock;
     std::vector<TLoggedCommand> FEntries;
     std::uint64_t FNext = 1;

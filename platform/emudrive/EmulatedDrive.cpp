@@ -161,23 +161,26 @@ std::uint16_t TEmulatedDrive::WriteSpeed() const {
 }
 
 void TEmulatedDrive::Execute(TScsiCommand& c) {
-    TLoggedCommand entry;
-    entry.Thread = std::this_thread::get_id();
-    entry.Cdb = QByteArray(reinterpret_cast<const char*>(c.Cdb), c.CdbLength);
-    entry.Direction = c.Direction;
-    entry.Length = c.Length;
     const std::uint8_t op = c.Cdb[0];
-    if ((op == OpModeSelect || op == OpSendCueSheet) && c.Direction == TScsiCommand::Out && c.Buffer) {
-        const std::uint32_t listLength =
-            op == OpModeSelect ? Be16(c.Cdb + 7) : (c.Cdb[6] << 16 | Be16(c.Cdb + 7));
-        entry.Payload = QByteArray(reinterpret_cast<const char*>(c.Buffer), std::min(listLength, c.Length));
-    }
-    if ((op == OpWrite10 || op == OpWrite12) && c.Buffer) {
-        std::int32_t last;
-        BlockRange(c, entry.Lba, last);
-        entry.Blocks = static_cast<std::uint32_t>(last - entry.Lba + 1);
-        entry.Digest = QCryptographicHash::hash(
-            QByteArrayView(reinterpret_cast<const char*>(c.Buffer), c.Length), QCryptographicHash::Sha1);
+    TLoggedCommand entry;
+    if (FLog.Kept()) {
+        entry.Thread = std::this_thread::get_id();
+        entry.Cdb = QByteArray(reinterpret_cast<const char*>(c.Cdb), c.CdbLength);
+        entry.Direction = c.Direction;
+        entry.Length = c.Length;
+        if ((op == OpModeSelect || op == OpSendCueSheet) && c.Direction == TScsiCommand::Out && c.Buffer) {
+            const std::uint32_t listLength =
+                op == OpModeSelect ? Be16(c.Cdb + 7) : (c.Cdb[6] << 16 | Be16(c.Cdb + 7));
+            entry.Payload =
+                QByteArray(reinterpret_cast<const char*>(c.Buffer), std::min(listLength, c.Length));
+        }
+        if ((op == OpWrite10 || op == OpWrite12) && c.Buffer) {
+            std::int32_t last;
+            BlockRange(c, entry.Lba, last);
+            entry.Blocks = static_cast<std::uint32_t>(last - entry.Lba + 1);
+            entry.Digest = QCryptographicHash::hash(
+                QByteArrayView(reinterpret_cast<const char*>(c.Buffer), c.Length), QCryptographicHash::Sha1);
+        }
     }
 
     c.RequestStatus = SS_COMP;

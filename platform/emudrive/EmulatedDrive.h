@@ -1,7 +1,7 @@
 #pragma once
 // An emulated MMC CD recorder (or reader, or a decoy disk) behind the SCSI bus: it answers
-// each command block as a real drive does, from its profile and the disc in its tray, and it
-// records every command. Faults are injected per opcode; a command may be held until the
+// each command block as a real drive does, from its profile and the disc in its tray, and
+// (for tests) records every command. Faults are injected per opcode; a command may be held until the
 // test releases it. Nothing here sleeps: readiness delays are counted in answers.
 
 #include "platform/aspi/ScsiBus.h"

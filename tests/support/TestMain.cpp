@@ -1,7 +1,8 @@
 // The main of every test program: an application object on the offscreen platform, a
-// dialog service that fails the test on any box nobody scripted, and settings kept
-// apart from the user's.
+// dialog service that fails the test on any box nobody scripted, settings kept apart from
+// the user's, and emulated drives that record the commands they get.
 
+#include "platform/emudrive/CommandLog.h"
 #include "platform/runtime/Application.h"
 #include "support/ScriptedDialogs.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    TCommandLog::SetKeptByDefault(true);
     TApplication app(argc, argv);
     TScriptedDialogs strict;
     return RUN_ALL_TESTS();
