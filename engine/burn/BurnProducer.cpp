@@ -73,8 +73,8 @@ TBurnProducer::TQueued TBurnProducer::QueueSectors(std::uint8_t* Data, int Bytes
     FDone += Sectors;
     const TQueued queued = Queue(packet, LastOfPart, FailFlag);
     if (queued == TQueued::Pushed) {
-        FStatus->SetTrackBar(int(RoundDivHalfEven(FDone * 100, std::max<std::int64_t>(PartTotal, 1))));
-        FStatus->SetBufferBar(FPacketList->FillPercent());
+        FStatus->SetBars(int(RoundDivHalfEven(FDone * 100, std::max<std::int64_t>(PartTotal, 1))), {},
+                         FPacketList->FillPercent());
     }
     return queued;
 }

@@ -51,8 +51,7 @@ void DAO_Write::Execute() {
         }
         FWritten += packet.Sectors;
         const auto percent = int(RoundDivHalfEven(FWritten * 100, FTotalSectors));
-        FStatus->SetBufferBar(FPacketList->FillPercent());
-        FStatus->SetTotalBar(percent);
+        FStatus->SetBars({}, percent, FPacketList->FillPercent());
         SetApplicationTitle(QString(FTestWrite ? "Test [" : "Burn [") + QString::number(percent) + "%]");
     }
     FPacketList->Stop();

@@ -56,8 +56,7 @@ void TAO_Write::Execute() {
         // Postgaps are written beyond the layout's data sectors.
         const auto percent = int(std::min<std::int64_t>(
             RoundDivHalfEven(FWritten * 100, std::max<std::int64_t>(FDataSectors, 1)), 100));
-        FStatus->SetBufferBar(FPacketList->FillPercent());
-        FStatus->SetTotalBar(percent);
+        FStatus->SetBars({}, percent, FPacketList->FillPercent());
         SetApplicationTitle(QString(FTestWrite ? "Test [" : "Burn [") + QString::number(percent) + "%]");
     }
     // The queue carries on into the next track unless this burn ends here.

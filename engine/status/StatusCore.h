@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TStatusCore {
 public:
@@ -39,6 +40,10 @@ public:
     void SetOperation(const QString& text);
     void SetTrackCaption(const QString& text);
     void SetTotalCaption(const QString& text);
+    // The bars given, in one call into the GUI thread, made only when one of them changes
+    // what is shown; the write-cache bar's moves of less than five points alone are shown
+    // ten times a second at most. The single setters are SetBars of one bar.
+    void SetBars(std::optional<int> track, std::optional<int> total, std::optional<int> buffer);
     void SetTrackBar(int percent);
     void SetTotalBar(int percent);
     void SetBufferBar(int percent);
@@ -80,6 +85,8 @@ private:
     QString FOperation = "[Operation]";
     QString FTrackCaption = "Track Progress";
     QString FTotalCaption = "Total Progress";
-    int FTrackBar = 0, FTotalBar = 0, FBufferBar = 0;
+    // Set in the GUI thread; read by workers to skip a call that would change nothing.
+    std::atomic<int> FTrackBar{0}, FTotalBar{0}, FBufferBar{0};
+    std::atomic<std::int64_t> FBarsShownAt{0}; // steady clock, ms: the last call SetBars made
     QStringList FLines;
 };
