@@ -38,7 +38,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -452,9 +451,7 @@ TEST_F(Player, AStopNoticeArrivingAfterANewPlayDoesNotAdvance) {
     // The first item plays out while the GUI thread takes no event: its end notice waits.
     const std::int64_t one = Decode(files[0]).size(), two = Decode(files[1]).size(),
                        three = Decode(files[2]).size();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Tap.Bytes < one && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(Tap.WaitForBytes(one, std::chrono::seconds(20)));
     ASSERT_EQ(Tap.Bytes.load(), one);
     Play(1);
     ASSERT_TRUE(WaitUntil([&] { return Rested(); }));

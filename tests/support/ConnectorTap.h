@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 class TConnectorTap : public TMMConnectorLink {
@@ -13,6 +15,13 @@ public:
         std::lock_guard lock(FMutex);
         FData.append(data, int(bytes));
         Bytes += bytes;
+        FFed.notify_all();
+    }
+    // Waits, without serving the GUI thread's events, until count bytes have come; false when
+    // they have not within the deadline.
+    bool WaitForBytes(std::int64_t count, std::chrono::milliseconds deadline) {
+        std::unique_lock lock(FMutex);
+        return FFed.wait_for(lock, deadline, [&] { return Bytes >= count; });
     }
     QByteArray Data() const {
         std::lock_guard lock(FMutex);
@@ -27,5 +36,6 @@ public:
 
 private:
     mutable std::mutex FMutex;
+    std::condition_variable FFed;
     QByteArray FData;
 };
