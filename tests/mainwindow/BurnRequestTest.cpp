@@ -517,19 +517,20 @@ void Queue(Tmaster& m, const std::vector<int>& rows) {
     }
 }
 
-// The queue positions the normalise windows of a request show, in order.
+// The queue positions the normalise window of a request shows, in order, as each move of
+// its gauge finds them.
 struct TQueueLog {
     QStringList Texts;
-    QTimer Poll;
-    TQueueLog() {
-        Poll.setInterval(0);
-        QObject::connect(&Poll, &QTimer::timeout, [this] {
-            const QString text = mp3towavx ? mp3towavx->Label4->text() : QString();
-            if (!text.isEmpty() && (Texts.isEmpty() || Texts.last() != text))
-                Texts << text;
-        });
-        Poll.start();
-    }
+    TWhenNamedShown Shown;
+    TQueueLog()
+        : Shown("mp3towavx", [this](QWidget* window) {
+              auto* w = static_cast<Tmp3towavx*>(window);
+              QObject::connect(w->Gauge, &QProgressBar::valueChanged, w, [this, w] {
+                  const QString text = w->Label4->text();
+                  if (!text.isEmpty() && (Texts.isEmpty() || Texts.last() != text))
+                      Texts << text;
+              });
+          }) {}
 };
 
 TEST_F(BurnRequest, TickedItemsAreNormalisedThenBurnedFromTheirCopies) {
@@ -583,17 +584,18 @@ TEST_F(BurnRequest, ACancelledNormaliseBurnsNothingAndTheNextRequestRuns) {
     QTemporaryDir music;
     Add({QuietMp3(music.filePath("one.mp3"), 1.0), QuietMp3(music.filePath("two.mp3"), 8.0)});
     Queue(Master(), {0, 1});
-    QTimer cancel;
-    cancel.setInterval(0);
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (mp3towavx && mp3towavx->Label4->text() == "File in QUE-2-of 2" &&
-            mp3towavx->Gauge->format() == "Building Sectors" && mp3towavx->Gauge->value() > 10 &&
-            mp3towavx->Button4->isEnabled())
-            Click(mp3towavx, "Button4");
+    const TWhenNamedShown normalise("mp3towavx", [](QWidget* window) {
+        auto* w = static_cast<Tmp3towavx*>(window);
+        AtEachGaugeMove(w->Gauge, [w] {
+            if (w->Label4->text() != "File in QUE-2-of 2" || w->Gauge->format() != "Building Sectors" ||
+                w->Gauge->value() <= 10 || !w->Button4->isEnabled())
+                return false;
+            Click(w, "Button4");
+            return true;
+        });
     });
-    cancel.start();
     EXPECT_FALSE(PressBurnAndCancel());
-    cancel.stop();
+    EXPECT_TRUE(normalise.Fired());
     EXPECT_TRUE(Master().FConvertCancelled);
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(Master().FPlaylist.Item(0).Cells[pcConverted], App.File("one.mp3"));

@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 class ToolWindows : public TMasterWithItems {};
@@ -57,13 +56,13 @@ TEST_F(ToolWindows, TheScanWindowOpensModallyOrNot) {
 
     Select({0});
     QString shown;
-    QTimer::singleShot(0, [&] {
-        ASSERT_NE(MP3S, nullptr);
-        shown = MP3S->label6->text();
-        MP3S->close();
+    const TWhenNamedShown scan("MP3S", [&](QWidget* window) {
+        shown = static_cast<TMP3S*>(window)->label6->text();
+        window->close();
     });
     M->PopupMenu20001Popup();
     Trigger(M.get(), "ScanDecodeFile1");
+    EXPECT_TRUE(scan.Fired());
     EXPECT_EQ(shown, "File Name: " + A);
     EXPECT_EQ(MP3S, nullptr);
 

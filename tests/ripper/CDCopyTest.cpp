@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <atomic>
@@ -50,12 +49,10 @@ QStringList Memo(const TCopyDlg& d) {
 }
 
 // Acts on the copy dialog once it shows (inside its modal run).
-void During(std::function<void(TCopyDlg&)> act) {
-    QTimer::singleShot(0, [act] {
-        ASSERT_TRUE(WaitUntil([] { return CopyDlg && CopyDlg->isVisible(); }));
-        act(*CopyDlg);
-    });
-}
+struct TDuringCopy : TWhenNamedShown {
+    explicit TDuringCopy(std::function<void(TCopyDlg&)> act)
+        : TWhenNamedShown("CopyDlg", [act](QWidget* window) { act(*static_cast<TCopyDlg*>(window)); }) {}
+};
 
 // Waits for the end of the run, keeps the memo and closes the dialog with its button.
 std::function<void(TCopyDlg&)> UntilClose(QStringList& memo) {
@@ -129,7 +126,7 @@ TEST_F(CDCopy, SelectedAudioRowsBecomeWavFilesOfTheDiscsSamples) {
     QStringList memo;
     int total = 0;
     bool pollOff = false;
-    During([&](TCopyDlg& d) {
+    const TDuringCopy during([&](TCopyDlg& d) {
         pollOff = !f.Timer1->isActive() && !f.copybtn->isEnabled();
         EXPECT_EQ(d.windowTitle(), "Copying Data");
         UntilClose(memo)(d);
@@ -176,7 +173,7 @@ TEST_F(CDCopy, DataRowsAreSkippedAndNoAudioRowMeansNoDialog) {
     Boxes.AnswerFile(Path("My.Music/x.wav"));
     QStringList memo;
     int total = 0;
-    During([&](TCopyDlg& d) {
+    const TDuringCopy during([&](TCopyDlg& d) {
         UntilClose(memo)(d);
         total = d.Meter2->maximum();
     });
@@ -207,7 +204,7 @@ TEST_F(CDCopy, TheMenuCommandCopiesIntoTheChosenFolderUnderTheTitle) {
     ASSERT_TRUE(QDir(Dir.path()).mkdir("chosen"));
     Boxes.AnswerFile(Path("chosen/whatever.wav"));
     QStringList memo;
-    During(UntilClose(memo));
+    const TDuringCopy during(UntilClose(memo));
     Trigger(&f, "Copy");
     EXPECT_EQ(Boxes.Shown()[0].FileName, "Mr. Blue");
     EXPECT_EQ(memo.last(), "Copy completed without any errors.");
@@ -215,7 +212,7 @@ TEST_F(CDCopy, TheMenuCommandCopiesIntoTheChosenFolderUnderTheTitle) {
 
     f.mainlist->setCurrentItem(f.mainlist->topLevelItem(0));
     Boxes.AnswerFile(Path("chosen/Intro"));
-    During(UntilClose(memo));
+    const TDuringCopy again(UntilClose(memo));
     Trigger(&f, "Copy");
     EXPECT_EQ(Boxes.Shown()[1].FileName, "Intro Part 1");
     EXPECT_TRUE(ReadWav(Path("chosen/Intro Part 101.wav")).Data == TrackSlice(0));
@@ -234,17 +231,21 @@ TEST_F(CDCopy, CancelOrCloseDuringTheSecondOfThreeTracksKeepsAValidPartialFile) 
         Boxes.Answer(mrOk);
         QStringList memo;
         bool closedAtOnce = true;
-        During([&](TCopyDlg& d) {
-            ASSERT_TRUE(
-                WaitUntil([&] { return d.CurrentIndex == 1 && f.CDReader->Position() > 2 * 35280; }, 30000));
-            if (closeBox) {
-                closedAtOnce = !d.close(); // refused: the stop that follows closes it
-                EXPECT_TRUE(WaitUntil([&] { return !d.isVisible(); }));
-            } else {
-                Click(&d, "btnAbort");
-            }
-            memo = Memo(d);
-            EXPECT_EQ(d.Meter2->value(), d.Meter2->maximum());
+        // Into the second track: a step of its meter finds it.
+        const TDuringCopy during([&](TCopyDlg& d) {
+            AtEachGaugeMove(d.Meter1, [&] {
+                if (d.CurrentIndex != 1 || f.CDReader->Position() <= 2 * 35280)
+                    return false;
+                if (closeBox) {
+                    closedAtOnce = !d.close(); // refused: the stop that follows closes it
+                    EXPECT_TRUE(WaitUntil([&] { return !d.isVisible(); }));
+                } else {
+                    Click(&d, "btnAbort");
+                }
+                memo = Memo(d);
+                EXPECT_EQ(d.Meter2->value(), d.Meter2->maximum());
+                return true;
+            });
         });
         f.copybtnClick();
         EXPECT_TRUE(closedAtOnce);
@@ -281,7 +282,7 @@ TEST_F(CDCopy, AFullDiskOrAReadErrorEndsTheCopyWithAValidFile) {
         Boxes.Clear();
         Boxes.AnswerFile(Path(sub + "/e.wav"));
         QStringList memo;
-        During(UntilClose(memo));
+        const TDuringCopy during(UntilClose(memo));
         f.copybtnClick();
         QStringList expected{"Copying Track 01"};
         if (diskFull)
@@ -308,7 +309,7 @@ TEST_F(CDCopy, AChainThatCannotStartShowsItsErrorAndThePollComesBack) {
     Boxes.AnswerFile(Path("missing/folder/x.wav"));
     Boxes.Answer(mrOk); // the error box
     QStringList memo;
-    During([&](TCopyDlg& d) {
+    const TDuringCopy during([&](TCopyDlg& d) {
         ASSERT_TRUE(WaitUntil([&] { return Boxes.Shown().size() == 2; }));
         memo = Memo(d);
         EXPECT_EQ(d.btnAbort->text(), "Cancel");
@@ -321,7 +322,7 @@ TEST_F(CDCopy, AChainThatCannotStartShowsItsErrorAndThePollComesBack) {
     EXPECT_FALSE(f.CDReader->Reading());
     // The reader is free again: the next copy works.
     Boxes.AnswerFile(Path("y.wav"));
-    During(UntilClose(memo));
+    const TDuringCopy again(UntilClose(memo));
     f.copybtnClick();
     EXPECT_EQ(memo.last(), "Copy completed without any errors.");
     EXPECT_TRUE(ReadWav(Path("y02.wav")).Data == TrackSlice(1));
@@ -376,9 +377,8 @@ TEST_F(CDCopy, ConvertedFormatsChosenInSelectAreReadableAndLastTheTrack) {
             EXPECT_TRUE(FormatBytes(*f.ACMConverter->GetPWaveFormat()) == *last);
         }
         bool offered = false;
-        QTimer::singleShot(0, [&] {
-            auto* d = static_cast<TMMACMFormatDlg*>(f.findChild<QWidget*>("ACMFormatDlg"));
-            ASSERT_NE(d, nullptr);
+        const TWhenNamedShown choose("ACMFormatDlg", [&](QWidget* window) {
+            auto* d = static_cast<TMMACMFormatDlg*>(window);
             const int tag = d->FormatTagBox->findData(int(w->wFormatTag));
             if (tag >= 0) {
                 d->FormatTagBox->setCurrentIndex(tag);
@@ -391,12 +391,13 @@ TEST_F(CDCopy, ConvertedFormatsChosenInSelectAreReadableAndLastTheTrack) {
             Click(d, offered ? "OKBtn" : "CancelBtn");
         });
         Trigger(&f, "SelectWaveformat1");
+        ASSERT_TRUE(choose.Fired());
         ASSERT_TRUE(offered);
         EXPECT_TRUE(FormatBytes(*f.ACMConverter->GetPWaveFormat()) == wanted);
         const QString base = Path(QString("f%1.wav").arg(w->wFormatTag));
         Boxes.AnswerFile(base);
         QStringList memo;
-        During(UntilClose(memo));
+        const TDuringCopy during(UntilClose(memo));
         f.copybtnClick();
         EXPECT_EQ(memo.last(), "Copy completed without any errors.");
         const QString file = Path(QString("f%1").arg(w->wFormatTag) + "01.wav");

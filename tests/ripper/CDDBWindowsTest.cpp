@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -329,9 +330,10 @@ protected:
         auto* w = static_cast<QWidget*>(watched);
         if (!w->isWindow() || w == FBelow || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
             return false;
-        // Looked at once its platform window is shown, inside the modal run that showed it.
+        // Looked at once its platform window is shown, inside the modal run that showed it
+        // (the test may have closed it by then: what it opened above stays).
         QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(w)] {
-            if (!window || !window->isVisible())
+            if (!window)
                 return;
             const QString name =
                 window->objectName().isEmpty() ? window->metaObject()->className() : window->objectName();

@@ -311,23 +311,26 @@ TEST_F(CDMain, PlaybackPlaysTheFirstRunOfSelectedAudioTracks) {
 
 namespace {
 
-// Acts on the ISRC window while the reading loop pumps messages, once its label reads text.
+// Acts on the ISRC window while the reading loop pumps messages, at the first pump after its
+// label reads text. The loop moves the gauge, then the label, then pumps: each move of the
+// gauge posts a look at the label to that pump.
 class TWhileReading {
 public:
-    TWhileReading(TCDMainForm& form, const QString& text, std::function<void(TCDISRCDlg&)> action) {
-        FTimer.setInterval(0);
-        QObject::connect(&FTimer, &QTimer::timeout, [&form, text, action, this] {
-            auto* dlg = static_cast<TCDISRCDlg*>(form.findChild<QWidget*>("CDISRCDlg"));
-            if (!dlg || dlg->Label1->text() != text)
-                return;
-            FTimer.stop();
-            action(*dlg);
-        });
-        FTimer.start();
-    }
+    TWhileReading(const QString& text, std::function<void(TCDISRCDlg&)> action)
+        : FShown("CDISRCDlg", [this, text, action](QWidget* window) {
+              auto* dlg = static_cast<TCDISRCDlg*>(window);
+              auto look = [dlg, text, action] {
+                  if (dlg->Label1->text() != text)
+                      return false;
+                  action(*dlg);
+                  return true;
+              };
+              if (!look())
+                  AtEachGaugeMove(dlg->Gauge1, look);
+          }) {}
 
 private:
-    QTimer FTimer;
+    TWhenNamedShown FShown;
 };
 
 } // namespace
@@ -352,7 +355,7 @@ TEST_F(CDMain, ISRCCodesAreReadAndACancelKeepsThoseRead) {
     EXPECT_EQ(isrcColumn(), (QStringList{"---", "---", "---", "---"}));
 
     bool wasBusy = false;
-    TWhileReading cancel(f, "Reading Track 3", [&](TCDISRCDlg& dlg) {
+    TWhileReading cancel("Reading Track 3", [&](TCDISRCDlg& dlg) {
         wasBusy = f.Busy() && !f.btnplay->isEnabled() && !f.Devcombo->isEnabled() && !f.Timer1->isActive();
         EXPECT_EQ(dlg.windowTitle(), "Read ISRC-Codes");
         EXPECT_EQ(dlg.Gauge1->value(), 50);
@@ -382,7 +385,7 @@ TEST_F(CDMain, ClosingTheWindowDuringTheISRCLoopEndsItFirst) {
     TCDMainForm& f = Open(Insert(layout));
     f.show();
     bool stillOpen = false;
-    TWhileReading close(f, "Reading Track 2", [&](TCDISRCDlg&) {
+    TWhileReading close("Reading Track 2", [&](TCDISRCDlg&) {
         f.close();
         stillOpen = Form && f.isVisible();
     });
@@ -400,9 +403,8 @@ TEST_F(CDMain, ClosingTheWindowDuringTheISRCLoopEndsItFirst) {
 TEST_F(CDMain, TheOptionsReachTheReaderOnlyWithOK) {
     TCDMainForm& f = Open(Insert(AudioDisc({100})));
     auto change = [&](const char* button, QString* device) {
-        QTimer::singleShot(0, [&f, button, device] {
-            auto* d = static_cast<TConfigDlg*>(f.findChild<QWidget*>("ConfigDlg"));
-            ASSERT_NE(d, nullptr);
+        const TWhenNamedShown options("ConfigDlg", [button, device](QWidget* window) {
+            auto* d = static_cast<TConfigDlg*>(window);
             EXPECT_EQ(d->windowTitle(), "Options");
             *device = d->DeviceEdit->text();
             EXPECT_EQ(d->DriveTypeBox->count(), 25);
@@ -419,6 +421,7 @@ TEST_F(CDMain, TheOptionsReachTheReaderOnlyWithOK) {
             Click(d, button);
         });
         f.ConfigDriveClick();
+        EXPECT_TRUE(options.Fired());
     };
     QString device;
     change("CancelBtn", &device);

@@ -9,8 +9,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QThread>
+#include <memory>
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
@@ -68,30 +70,83 @@ void Trigger(QObject* root, const QString& name) {
     action->trigger();
 }
 
+namespace {
+
+bool IsShownWindow(QObject* watched, QEvent* event) {
+    return event->type() == QEvent::Show && watched->isWidgetType() &&
+           static_cast<QWidget*>(watched)->isWindow();
+}
+
+} // namespace
+
 TWhenShown::TWhenShown(QWidget* window, std::function<void()> action)
     : FWindow(window), FAction(std::move(action)) {
-    FTimer.setInterval(5);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-        if (!FWindow || !FWindow->isVisible())
-            return;
-        FTimer.stop();
-        FFired = true;
-        FAction();
-    });
-    FTimer.start();
+    if (window->isVisible())
+        Post();
+    else
+        window->installEventFilter(this);
+}
+
+bool TWhenShown::eventFilter(QObject* watched, QEvent* event) {
+    if (IsShownWindow(watched, event)) {
+        watched->removeEventFilter(this);
+        Post();
+    }
+    return false;
+}
+
+void TWhenShown::Post() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!FWindow)
+                return;
+            FFired = true;
+            FAction();
+        },
+        Qt::QueuedConnection);
 }
 
 TWhenNamedShown::TWhenNamedShown(const QString& objectName, std::function<void(QWidget*)> action)
     : FName(objectName), FAction(std::move(action)) {
-    FTimer.setInterval(5);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->objectName() == FName && window->isVisible()) {
-                FTimer.stop();
-                FFired = true;
-                FAction(window);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == FName && window->isVisible()) {
+            Post(window);
+            return;
+        }
+    qApp->installEventFilter(this);
+}
+
+bool TWhenNamedShown::eventFilter(QObject* watched, QEvent* event) {
+    if (IsShownWindow(watched, event) && watched->objectName() == FName) {
+        qApp->removeEventFilter(this);
+        Post(static_cast<QWidget*>(watched));
+    }
+    return false;
+}
+
+void TWhenNamedShown::Post(QWidget* window) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown = QPointer<QWidget>(window)] {
+            if (!shown)
                 return;
-            }
-    });
-    FTimer.start();
+            FFired = true;
+            FAction(shown);
+        },
+        Qt::QueuedConnection);
+}
+
+void AtEachGaugeMove(QProgressBar* gauge, std::function<bool()> look) {
+    auto acted = std::make_shared<bool>(false);
+    QObject::connect(
+        gauge, &QProgressBar::valueChanged, gauge,
+        [acted, look = std::move(look)] {
+            // Set while it looks, as a look that serves events meets later moves.
+            if (*acted)
+                return;
+            *acted = true;
+            *acted = look();
+        },
+        Qt::QueuedConnection);
 }

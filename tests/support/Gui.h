@@ -5,12 +5,13 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "support/QtPrinters.h"
+
+class QProgressBar;
 
 // Waits, serving events and workers' synchronous calls, until the condition holds or
 // the deadline passes. Returns the condition's last value.
@@ -39,30 +40,47 @@ void TypeInto(QObject* root, const QString& name, const QString& text);
 void Trigger(QObject* root, const QString& name);
 
 // Acts once on a window as soon as it shows, for windows shown modally by the step under
-// test (the action runs inside their modal loop). Stops watching when destroyed.
-class TWhenShown {
+// test. The window's show event posts the action to the loop that runs while the window is
+// up (a modal window's own run, or the events the step serves), so it runs inside that run
+// and never while show() is still under way; a window that goes before that is not acted on.
+// Stops watching when destroyed.
+class TWhenShown : public QObject {
 public:
     TWhenShown(QWidget* window, std::function<void()> action);
     bool Fired() const { return FFired; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Post();
+
     QPointer<QWidget> FWindow;
     std::function<void()> FAction;
-    QTimer FTimer;
     bool FFired = false;
 };
 
-// Acts once on the first top-level window with that object name as soon as it shows, for
-// windows that the step under test creates itself (so they cannot be named beforehand).
-// Stops watching when destroyed.
-class TWhenNamedShown {
+// Acts once on the first window with that object name as soon as it shows (as TWhenShown
+// does), for windows that the step under test creates itself (so they cannot be named
+// beforehand). Stops watching when destroyed.
+class TWhenNamedShown : public QObject {
 public:
     TWhenNamedShown(const QString& objectName, std::function<void(QWidget*)> action);
     bool Fired() const { return FFired; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Post(QWidget* window);
+
     QString FName;
     std::function<void(QWidget*)> FAction;
-    QTimer FTimer;
     bool FFired = false;
 };
+
+// For steps that move a gauge while they serve events: calls look from the event loop after
+// each move of the gauge, until it returns true (it acted). The moves are the window's own
+// steps, so a state the step passes through is seen however slow the machine is. A look may
+// serve events itself; moves meanwhile are not looked at.
+void AtEachGaugeMove(QProgressBar* gauge, std::function<bool()> look);

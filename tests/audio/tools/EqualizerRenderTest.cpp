@@ -28,7 +28,6 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -345,13 +344,7 @@ TEST_F(EqualizerRender, ClosingDuringTheDecodeLeavesNoWorkFile) {
     Master.Selected = QuietMp3(Music.filePath("long.mp3"), 60.0);
     TMpegEdit w(&Master);
     EXPECT_EQ(w.Label1->text(), "Loading file into memory!");
-    QTimer closer;
-    closer.setInterval(0);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (w.Gauge->value() > 5 && w.isVisible())
-            w.close();
-    });
-    TWhenShown act(&w, [&] { closer.start(); });
+    AtEachGaugeMove(w.Gauge, [&] { return w.Gauge->value() > 5 && w.close(); });
     ShowModal(&w);
     EXPECT_FALSE(w.MMTrigger1->Opened());
     EXPECT_FALSE(w.FlatButton2->isEnabled());

@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,10 +74,8 @@ TEST_F(Mp3ToWavWindow, CompileWritesTheDecodedItemAndCloses) {
     Tmp3wav w(&Master);
     Boxes.AnswerFile(target);
     int highest = 0;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] { highest = std::max(highest, w.Gauge->value()); });
-    watch.start();
+    QObject::connect(w.Gauge, &QProgressBar::valueChanged,
+                     [&](int value) { highest = std::max(highest, value); });
     TWhenShown act(&w, [&] {
         Click(&w, "KamButton1");
         Click(&w, "KamButton2");
@@ -154,16 +151,10 @@ TEST_F(Mp3ToWavWindow, ClosingDuringAConversionRemovesTheUnfinishedWave) {
     const QString target = Music.filePath("long.wav");
     Tmp3wav w(&Master);
     Boxes.AnswerFile(target);
-    QTimer closer;
-    closer.setInterval(0);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (w.Gauge->value() > 5 && w.isVisible())
-            w.close();
-    });
+    AtEachGaugeMove(w.Gauge, [&] { return w.Gauge->value() > 5 && w.close(); });
     TWhenShown act(&w, [&] {
         Click(&w, "KamButton1");
         Click(&w, "KamButton2");
-        closer.start();
     });
     ShowModal(&w);
     EXPECT_FALSE(w.Trigger->Opened());

@@ -149,14 +149,13 @@ TEST_F(NormaliseWindow, CancelDuringTheSecondEncodeKeepsOnlyTheFirstCopy) {
                     {QuietMp3(Music.filePath("two.mp3"), 8.0), true}};
     Master.FConvertPending = true;
     Tmp3towavx w(&Master);
-    QTimer cancel;
-    cancel.setInterval(0);
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (w.Label4->text() == "File in QUE-2-of 2" && w.Gauge->format() == "Building Sectors" &&
-            w.Gauge->value() > 10 && w.Button4->isEnabled())
-            Click(&w, "Button4");
+    AtEachGaugeMove(w.Gauge, [&] {
+        if (w.Label4->text() != "File in QUE-2-of 2" || w.Gauge->format() != "Building Sectors" ||
+            w.Gauge->value() <= 10 || !w.Button4->isEnabled())
+            return false;
+        Click(&w, "Button4");
+        return true;
     });
-    cancel.start();
     ShowModal(&w);
 
     EXPECT_FALSE(w.Button4->isEnabled());

@@ -26,31 +26,6 @@ using namespace Ecma130;
 
 namespace {
 
-// Acts once on the explorer's child window of that name as soon as it shows (the
-// explorer makes the grabber and the options window for each use).
-class TWhenChildShown {
-public:
-    TWhenChildShown(QWidget* owner, const QString& name, std::function<void(QWidget*)> action)
-        : FAction(std::move(action)) {
-        FTimer.setInterval(5);
-        QObject::connect(&FTimer, &QTimer::timeout, [this, owner, name] {
-            QWidget* child = owner->findChild<QWidget*>(name);
-            if (!child || !child->isVisible())
-                return;
-            FTimer.stop();
-            FFired = true;
-            FAction(child);
-        });
-        FTimer.start();
-    }
-    bool Fired() const { return FFired; }
-
-private:
-    std::function<void(QWidget*)> FAction;
-    QTimer FTimer;
-    bool FFired = false;
-};
-
 struct TRow {
     std::int32_t Sectors;
     QString Time;
@@ -73,7 +48,7 @@ protected:
     // "Grab Table of Contents (TOC)" from the pop-up menu; in the grabber the method, then
     // "Grab" (or "Cancel").
     void Grab(const QString& method = "TOC Full", bool cancel = false) {
-        TWhenChildShown act(&Form, "TOCSelectorForm", [&](QWidget* window) {
+        TWhenNamedShown act("TOCSelectorForm", [&](QWidget* window) {
             auto* grabber = static_cast<TTOCSelectorForm*>(window);
             grabber->TOCMethodComboBox->setCurrentText(method);
             Click(grabber, cancel ? "CancelBtn" : "GrabBtn");
@@ -199,7 +174,7 @@ TEST_F(ExplorerOfTwoDrives, AGrabThatReadNothingLeavesTheExplorerAsItWas) {
     const TCueDisc disc = MakeCueDisc(Dir.path(), AudioDisc({300, 200}));
     Rig.InsertPressedDisc(disc.Cue, 1);
     const auto grab = [&](int drive, const QStringList& buttons) {
-        TWhenChildShown act(&Form, "TOCSelectorForm", [&](QWidget* window) {
+        TWhenNamedShown act("TOCSelectorForm", [&](QWidget* window) {
             auto* grabber = static_cast<TTOCSelectorForm*>(window);
             grabber->DriveComboBox->setCurrentIndex(drive);
             for (const QString& button : buttons)
@@ -231,7 +206,7 @@ TEST_F(ExplorerOfTwoDrives, AGrabThatReadNothingLeavesTheExplorerAsItWas) {
               shown);
 
     Dialogs.AnswerFile(Dir.filePath("after.iso"));
-    TWhenChildShown rip(&Form, "TrackRipperOptionsForm", [&](QWidget* window) {
+    TWhenNamedShown rip("TrackRipperOptionsForm", [&](QWidget* window) {
         auto* options = static_cast<TTrackRipperOptionsForm*>(window);
         options->AudioComboBox->setCurrentText("Pcm");
         Click(options, "OKBtn");
@@ -269,7 +244,7 @@ TEST_F(Explorer, RipsTheSelectedRowsEndToEnd) {
     Select({0, 2});
     Dialogs.AnswerFile(Dir.filePath("b.c.iso"));
     bool explorerHidden = false;
-    TWhenChildShown act(&Form, "TrackRipperOptionsForm", [&](QWidget* window) {
+    TWhenNamedShown act("TrackRipperOptionsForm", [&](QWidget* window) {
         auto* options = static_cast<TTrackRipperOptionsForm*>(window);
         options->AudioComboBox->setCurrentText("Pcm");
         Click(options, "OKBtn");

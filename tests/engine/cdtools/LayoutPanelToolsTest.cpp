@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -39,16 +38,12 @@ TEST(LayoutPanelTools, AUserScansAndBrowsesTheSelectedTrack) {
     Trigger(panel, "LoadCue");
     ASSERT_EQ(panel->FLayout->Model().RowCount(), 2);
 
-    // Runs inside the modal showing the item may start.
-    std::function<void()> inside;
     const auto choose = [&](int row, const QString& item) {
         panel->FLayout->clearSelection();
         panel->FLayout->topLevelItem(row)->setSelected(true);
         emit panel->FLayout->customContextMenuRequested(QPoint(10, 10));
         EXPECT_TRUE(WaitUntil([&] { return panel->FPopup->isVisible(); }));
         panel->FPopup->hide();
-        if (inside)
-            QTimer::singleShot(0, panel, inside);
         Trigger(panel, item);
     };
 
@@ -63,9 +58,8 @@ TEST(LayoutPanelTools, AUserScansAndBrowsesTheSelectedTrack) {
     // The browser comes up modally with the owner hidden, on the track's first sector.
     QString shown;
     bool ownerHidden = false;
-    inside = [&] {
-        auto* browser = static_cast<TFileSectorBrowserForm*>(Find(panel, "FileSectorBrowserForm"));
-        ASSERT_NE(browser, nullptr);
+    const TWhenNamedShown browse("FileSectorBrowserForm", [&](QWidget* window) {
+        auto* browser = static_cast<TFileSectorBrowserForm*>(window);
         ownerHidden = !owner.isVisible();
         Click(browser, "IncButton");
         QStringList lines;
@@ -73,8 +67,9 @@ TEST(LayoutPanelTools, AUserScansAndBrowsesTheSelectedTrack) {
             lines << b.text();
         shown = lines.join('\n');
         browser->close();
-    };
+    });
     choose(1, "SectorBrowser");
+    EXPECT_TRUE(browse.Fired());
     const QByteArray second = disc.Slice(disc.Starts[1] + 1, 1);
     EXPECT_EQ(shown,
               TSectorViewer::DumpText(reinterpret_cast<const std::uint8_t*>(second.constData()), 2352));

@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -277,21 +276,16 @@ TEST_F(BuilderWindow, BuildDataTrackWritesTheImageWithoutARecorder) {
     Dialogs.AnswerFile(Dir.filePath("disc"));
     Dialogs.Answer(mrOk); // no recorders
     bool okWithout = true;
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = static_cast<TDriveChooserForm*>(Find(&Form, "DriveChooserForm"));
-        if (!dialog || !dialog->isVisible())
-            return;
-        watch.stop();
+    const TWhenNamedShown choose("DriveChooserForm", [&](QWidget* window) {
+        auto* dialog = static_cast<TDriveChooserForm*>(window);
         EXPECT_EQ(dialog->windowTitle(), "Drive Selector");
         okWithout = dialog->OKButton->isEnabled();
         Click(dialog, "DebugCheckBox");
         Click(dialog, "OKButton");
     });
-    watch.start();
     Click(&Form, "BuildButton");
     ASSERT_TRUE(BurnEnded(Status)) << Status.LogText().toStdString();
+    EXPECT_TRUE(choose.Fired());
     EXPECT_FALSE(okWithout);
     ASSERT_GE(Dialogs.Shown().size(), 2u);
     EXPECT_EQ(Dialogs.Shown()[0].Kind, TDialogRequest::SaveFile);

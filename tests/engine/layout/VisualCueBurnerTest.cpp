@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -442,7 +441,7 @@ TEST(LayoutPanelBurn, ALayoutLongerThanTheDiscIsRefusedBeforeAnyWrite) {
         dialogs.Clear();
         rig.Drive().Log().Clear();
         bool stayed = false;
-        QTimer::singleShot(0, panel, [&] {
+        const TWhenShown answer(panel->FDriveSelector, [&] {
             panel->FDriveSelector->RecordingMethodComboBox->setCurrentText(method);
             dialogs.Answer(mrOk);
             Click(panel->FDriveSelector, "OKButton");
@@ -450,6 +449,7 @@ TEST(LayoutPanelBurn, ALayoutLongerThanTheDiscIsRefusedBeforeAnyWrite) {
             Click(panel->FDriveSelector, "CancelButton");
         });
         panel->Burn();
+        EXPECT_TRUE(answer.Fired());
         EXPECT_TRUE(stayed);
         EXPECT_EQ(dialogs.Texts(),
                   QStringList{"This layout does not fit on the disc in the recorder: written this "
@@ -510,14 +510,10 @@ TEST(LayoutPanelBurn, EveryKindOfSourceBecomesTheDisc) {
     ASSERT_EQ(model.RowCount(), 7);
 
     // The burn dialog comes up inside Burn's modal run: OK starts the burn there.
-    bool clicked = false;
-    QTimer::singleShot(0, panel, [&] {
-        clicked = true;
-        Click(panel->FDriveSelector, "OKButton");
-    });
+    const TWhenShown answer(panel->FDriveSelector, [&] { Click(panel->FDriveSelector, "OKButton"); });
     panel->PopupMenuPopup();
     Trigger(panel, "Burn");
-    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(answer.Fired());
     EXPECT_TRUE(status.FCloseAllowed); // Burn returned only after the burn's end
     EXPECT_EQ(status.LogLines().last(), "Recording complete") << status.LogText().toStdString();
     EXPECT_FALSE(owner.isVisible());
