@@ -1,13 +1,11 @@
 #include "platform/cdda/CdDrive.h"
 
-#include "platform/emudrive/Disc.h"
+#include "platform/cdda/ImageDisc.h"
 #include "platform/emudrive/DriveList.h"
 #include "platform/runtime/Clock.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cdio/cdio.h> // before the other libcdio headers, which need its types
 
@@ -38,6 +36,15 @@ constexpr int MmcTimeout = 10000;
 std::mutex HookLock;
 std::map<cdrom_drive_t*, TCdDrive*> HookedDrives;
 
+// Lets an emulated disc file go again (to its owner) when the call that used it ends.
+struct TReleaseAfter {
+    TImageDisc* Image;
+    ~TReleaseAfter() {
+        if (Image)
+            Image->Release();
+    }
+};
+
 } // namespace
 
 void InstallCdLog() {
@@ -62,11 +69,13 @@ struct TCdDrive::TJitterHook {
 
 TCdDrive::TCdDrive(TKind kind, const QString& path) : FKind(kind), FPath(path) {
     InstallCdLog();
+    if (kind == TKind::Image)
+        FImage = std::make_unique<TImageDisc>(path);
 }
 
 TCdDrive::~TCdDrive() {
-    for (auto& hook : FHooks)
-        CloseParanoiaDrive(hook->Drive);
+    while (!FHooks.empty())
+        CloseParanoiaDrive(FHooks.back()->Drive);
     CloseHandle();
 }
 
@@ -96,74 +105,45 @@ void TCdDrive::SetImage(const QString& path) {
     FPath = path;
     FPlaying = false;
     FLastPosition = -1;
-    if (FHooks.empty())
-        CloseHandle();
+    if (FImage)
+        FImage->SetPath(path);
 }
 
 void TCdDrive::CloseHandle() {
     if (FCdio)
         cdio_destroy(FCdio);
     FCdio = nullptr;
-    FOpenedStamp.clear();
-}
-
-bool TCdDrive::ImageChanged() const {
-    const QFileInfo info(FPath);
-    const QString stamp = QString("%1/%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
-    return stamp != FOpenedStamp;
-}
-
-bool TCdDrive::ExportDiscFile(QString& cuePath) {
-    // The disc file is read as it stands, sharing it with its owner only while it is exported
-    // (the owner cannot write while a reader holds it); a blank disc, one being written and
-    // one without a finished track are no disc for a reader.
-    if (!QFileInfo(FPath).isFile())
-        return false;
-    QString error;
-    std::unique_ptr<TDisc> disc = TDisc::Recordable(TMedium::CdR80, FPath, &error, TDisc::TAccess::Reader);
-    if (!disc || disc->Tracks().empty()) {
-        if (!disc)
-            qCInfo(lcCdda, "%s", qPrintable(error));
-        return false;
-    }
-    FExportDir = std::make_unique<QTemporaryDir>(QDir::temp().filePath("tarnwick-cdda-XXXXXX"));
-    cuePath = FExportDir->filePath("disc.cue");
-    if (!disc->Export(cuePath, FExportDir->filePath("disc.bin"), {}, &error)) {
-        qCInfo(lcCdda, "%s", qPrintable(error));
-        return false;
-    }
-    return true;
 }
 
 CdIo_t* TCdDrive::Handle() {
-    if (FKind == TKind::Device) {
-        if (!FCdio)
-            FCdio = cdio_open(FPath.toLocal8Bit().constData(), DRIVER_DEVICE);
-        return FCdio;
-    }
-    if (FDoorOpen || FPath.isEmpty())
-        return nullptr;
-    if (FCdio && (!FHooks.empty() || !ImageChanged()))
-        return FCdio;
-    CloseHandle();
-    const QFileInfo info(FPath);
-    QString cue = FPath;
-    if (!FPath.endsWith(".cue", Qt::CaseInsensitive) && !ExportDiscFile(cue))
-        return nullptr;
-    FCdio = cdio_open_cue(cue.toLocal8Bit().constData());
-    if (FCdio)
-        FOpenedStamp = QString("%1/%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    if (FKind == TKind::Device && !FCdio)
+        FCdio = cdio_open(FPath.toLocal8Bit().constData(), DRIVER_DEVICE);
     return FCdio;
+}
+
+TImageDisc* TCdDrive::Image() {
+    return FDoorOpen ? nullptr : FImage.get();
+}
+
+std::shared_ptr<void> TCdDrive::Hold() {
+    std::lock_guard guard(FLock);
+    if (!FImage)
+        return {};
+    FImage->Hold();
+    return std::shared_ptr<void>(nullptr, [this](void*) {
+        std::lock_guard guard(FLock);
+        FImage->Unhold();
+    });
 }
 
 bool TCdDrive::Ready() {
     std::lock_guard guard(FLock);
+    if (FKind == TKind::Image) {
+        TReleaseAfter release{FImage.get()};
+        return Image() && Image()->Disc();
+    }
     CdIo_t* cdio = Handle();
-    if (!cdio)
-        return false;
-    if (FKind == TKind::Device)
-        return mmc_test_unit_ready(cdio, MmcTimeout) == DRIVER_OP_SUCCESS;
-    return cdio_get_num_tracks(cdio) != CDIO_INVALID_TRACK;
+    return cdio && mmc_test_unit_ready(cdio, MmcTimeout) == DRIVER_OP_SUCCESS;
 }
 
 bool TCdDrive::DoorOpen() {
@@ -181,8 +161,6 @@ bool TCdDrive::LoadMedia(bool load) {
     FPlaying = false;
     if (FKind == TKind::Image) {
         FDoorOpen = !load;
-        if (FHooks.empty())
-            CloseHandle();
         return true;
     }
     CdIo_t* cdio = Handle();
@@ -210,6 +188,12 @@ bool TCdDrive::Locked() const {
 bool TCdDrive::ReadToc(TCdToc& toc) {
     std::lock_guard guard(FLock);
     toc = {};
+    if (FTocUnreadable)
+        return false;
+    if (FKind == TKind::Image) {
+        TReleaseAfter release{FImage.get()};
+        return Image() && Image()->ReadToc(toc);
+    }
     CdIo_t* cdio = Handle();
     if (!cdio)
         return false;
@@ -238,6 +222,10 @@ bool TCdDrive::ReadToc(TCdToc& toc) {
 bool TCdDrive::ReadCdText(std::vector<TCdTextEntry>& entries) {
     std::lock_guard guard(FLock);
     entries.clear();
+    if (FKind == TKind::Image) {
+        TReleaseAfter release{FImage.get()};
+        return Image() && Image()->ReadCdText(entries);
+    }
     CdIo_t* cdio = Handle();
     cdtext_t* text = cdio ? cdio_get_cdtext(cdio) : nullptr;
     if (!text)
@@ -265,6 +253,10 @@ bool TCdDrive::ReadCdText(std::vector<TCdTextEntry>& entries) {
 
 QString TCdDrive::Isrc(int track) {
     std::lock_guard guard(FLock);
+    if (FKind == TKind::Image) {
+        TReleaseAfter release{FImage.get()};
+        return Image() ? Image()->Isrc(track) : QString();
+    }
     CdIo_t* cdio = Handle();
     char* isrc = cdio ? cdio_get_track_isrc(cdio, track_t(track)) : nullptr;
     const QString result = isrc ? QString::fromLatin1(isrc).trimmed() : QString();
@@ -338,17 +330,18 @@ std::int32_t TCdDrive::PlayPosition() {
 
 bool TCdDrive::Play(std::int32_t first, std::int32_t end) {
     std::lock_guard guard(FLock);
-    CdIo_t* cdio = Handle();
-    if (!cdio || end <= first)
+    if (end <= first)
         return false;
     if (FKind == TKind::Device) {
+        CdIo_t* cdio = Handle();
         msf_t from, to;
         cdio_lsn_to_msf(first, &from);
         cdio_lsn_to_msf(end, &to);
-        return cdio_audio_play_msf(cdio, &from, &to) == DRIVER_OP_SUCCESS;
+        return cdio && cdio_audio_play_msf(cdio, &from, &to) == DRIVER_OP_SUCCESS;
     }
-    const lsn_t leadOut = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
-    if (first < 0 || end > leadOut)
+    TReleaseAfter release{FImage.get()};
+    TCdToc toc;
+    if (!Image() || !Image()->ReadToc(toc) || first < 0 || end > toc.LeadOut)
         return false;
     FPlayFrom = first;
     FPlayEnd = end;
@@ -385,18 +378,23 @@ TCdPlayState TCdDrive::PlayState() {
 
 int TCdDrive::CurrentTrack() {
     std::lock_guard guard(FLock);
-    CdIo_t* cdio = Handle();
-    if (!cdio)
-        return -1;
     if (FKind == TKind::Device) {
+        CdIo_t* cdio = Handle();
         cdio_subchannel_t sub{};
-        return cdio_audio_read_subchannel(cdio, &sub) == DRIVER_OP_SUCCESS ? sub.track : -1;
+        return cdio && cdio_audio_read_subchannel(cdio, &sub) == DRIVER_OP_SUCCESS ? sub.track : -1;
     }
-    const std::int32_t position = PlayPosition();
-    if (position < 0)
+    TReleaseAfter release{FImage.get()};
+    TCdToc toc;
+    if (!Image() || !Image()->ReadToc(toc))
         return -1;
-    const track_t track = cdio_get_track(cdio, position);
-    return track == CDIO_INVALID_TRACK ? -1 : track;
+    const std::int32_t position = PlayPosition();
+    if (position < 0 || position >= toc.LeadOut)
+        return -1;
+    int track = 0; // before the first track: its pregap
+    for (const TCdTrack& t : toc.Tracks)
+        if (t.Start <= position)
+            track = t.Number;
+    return track;
 }
 
 bool TCdDrive::FailsRead(std::int32_t lsn, int count) const {
@@ -406,15 +404,24 @@ bool TCdDrive::FailsRead(std::int32_t lsn, int count) const {
 
 bool TCdDrive::ReadAudio(void* buffer, std::int32_t lsn, int count) {
     std::lock_guard guard(FLock);
-    CdIo_t* cdio = Handle();
-    if (!cdio || count <= 0 || FailsRead(lsn, count))
+    if (count <= 0 || FailsRead(lsn, count))
         return false;
-    return cdio_read_audio_sectors(cdio, buffer, lsn, std::uint32_t(count)) == DRIVER_OP_SUCCESS;
+    if (FKind == TKind::Image) {
+        TReleaseAfter release{FImage.get()};
+        return Image() && Image()->ReadAudio(buffer, lsn, count);
+    }
+    CdIo_t* cdio = Handle();
+    return cdio && cdio_read_audio_sectors(cdio, buffer, lsn, std::uint32_t(count)) == DRIVER_OP_SUCCESS;
 }
 
 void TCdDrive::SetReadErrors(std::set<std::int32_t> sectors) {
     std::lock_guard guard(FLock);
     FReadErrors = std::move(sectors);
+}
+
+void TCdDrive::SetTocUnreadable(bool unreadable) {
+    std::lock_guard guard(FLock);
+    FTocUnreadable = unreadable;
 }
 
 void TCdDrive::SetJitter(int every, int samples) {
@@ -469,20 +476,24 @@ long TCdDrive::ShiftedRead(TJitterHook& hook, void* p, std::int32_t begin, long 
     return sectors;
 }
 
+// A real drive's paranoia drive comes from libcdio; an image drive's reads its disc in place.
 cdrom_drive_s* TCdDrive::OpenParanoiaDrive() {
     std::lock_guard guard(FLock);
-    CdIo_t* cdio = Handle();
-    if (!cdio)
-        return nullptr;
-    cdrom_drive_t* d = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_LOGIT, nullptr);
+    cdrom_drive_t* d = nullptr;
+    if (FKind == TKind::Image) {
+        d = Image() ? Image()->OpenParanoiaDrive() : nullptr;
+    } else if (CdIo_t* cdio = Handle()) {
+        d = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_LOGIT, nullptr);
+        if (d)
+            cdio_cddap_verbose_set(d, CDDA_MESSAGE_LOGIT, CDDA_MESSAGE_LOGIT);
+        if (d && cdio_cddap_open(d) != 0) {
+            LogParanoiaMessages(d);
+            cdio_cddap_close_no_free_cdio(d);
+            d = nullptr;
+        }
+    }
     if (!d)
         return nullptr;
-    cdio_cddap_verbose_set(d, CDDA_MESSAGE_LOGIT, CDDA_MESSAGE_LOGIT);
-    if (cdio_cddap_open(d) != 0) {
-        LogParanoiaMessages(d);
-        cdio_cddap_close_no_free_cdio(d);
-        return nullptr;
-    }
     auto hook = std::make_unique<TJitterHook>();
     hook->Drive = d;
     hook->Original = d->read_audio;
@@ -491,6 +502,18 @@ cdrom_drive_s* TCdDrive::OpenParanoiaDrive() {
     std::lock_guard hooks(HookLock);
     HookedDrives[d] = this;
     return d;
+}
+
+std::int32_t TCdDrive::ParanoiaAudioEnd(std::int32_t lsn) {
+    std::lock_guard guard(FLock);
+    TReleaseAfter release{FImage.get()};
+    TCdToc toc;
+    if (FKind != TKind::Image || !Image() || !Image()->ReadToc(toc))
+        return 0;
+    for (const TCdTrack& t : toc.Tracks)
+        if (!t.Audio && t.Start > lsn)
+            return t.Start;
+    return toc.LeadOut;
 }
 
 bool TCdDrive::ParanoiaUnread(cdrom_drive_s* drive, std::int32_t lsn) const {
@@ -509,9 +532,13 @@ void TCdDrive::CloseParanoiaDrive(cdrom_drive_s* drive) {
         std::lock_guard hooks(HookLock);
         HookedDrives.erase(drive);
     }
+    std::erase_if(FHooks, [&](const auto& h) { return h->Drive == drive; });
+    if (FKind == TKind::Image) {
+        FImage->CloseParanoiaDrive(drive);
+        return;
+    }
     LogParanoiaMessages(drive);
     cdio_cddap_close_no_free_cdio(drive);
-    std::erase_if(FHooks, [&](const auto& h) { return h->Drive == drive; });
 }
 
 TCdDriveList& TCdDriveList::Instance() {

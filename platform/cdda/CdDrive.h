@@ -2,11 +2,11 @@
 // The CD drives the ripper reads from, shared by the CD audio layer and the rip layer so
 // that one index names the same drive in both: the real drives libcdio finds, then the
 // drives of TARNWICK_EMULATED_DRIVES, then drives that tests add. A real drive is reached
-// through libcdio's MMC calls. An image drive holds a CUE/BIN sheet or an emulated disc file
-// (what was burned to it, exported as BIN/CUE whenever the file changed) and emulates what
-// libcdio's image driver lacks: a door, ready state, play on the runtime clock, speeds, ISRC
-// capability and a lock. Faults can be injected into the reads of any drive: failing
-// sectors, and jitter in the reads that paranoia makes.
+// through libcdio's MMC calls. An image drive holds a CUE sheet or an emulated disc file,
+// read in place (ImageDisc), and emulates what a drive has besides its disc: a door, ready
+// state, play on the runtime clock, speeds, ISRC capability and a lock. Faults can be
+// injected into the reads of any drive: failing sectors, and jitter in the reads that
+// paranoia makes.
 //
 // libcdio and paranoia messages go to the "tarnwick.cdda" log category, never to stderr.
 
@@ -20,8 +20,7 @@
 
 struct _CdIo;
 struct cdrom_drive_s;
-class TDisc;
-class QTemporaryDir;
+class TImageDisc;
 
 Q_DECLARE_LOGGING_CATEGORY(lcCdda)
 
@@ -97,25 +96,33 @@ public:
 
     // Reads count frames of audio from lsn on; false on a read error.
     bool ReadAudio(void* buffer, std::int32_t lsn, int count);
+    // Keeps an image drive's disc open while the token lives, so that a copy reads one disc
+    // throughout (an emulated disc file is otherwise shared with its owner only during each
+    // call). The drive must outlive the token.
+    [[nodiscard]] std::shared_ptr<void> Hold();
 
-    // Fault injection (tests): sectors whose reads fail, and every n-th read of paranoia
-    // landing the given stereo samples early (0 ends it).
+    // Fault injection (tests): sectors whose reads fail, every n-th read of paranoia landing
+    // the given stereo samples early (0 ends it), and a table of contents that cannot be read.
     void SetReadErrors(std::set<std::int32_t> sectors);
     void SetJitter(int every, int samples);
+    void SetTocUnreadable(bool unreadable);
 
     // A paranoia drive on this drive's disc, with the injected faults in its reads; null
     // when the disc cannot be read. Closed with CloseParanoiaDrive.
     cdrom_drive_s* OpenParanoiaDrive();
     void CloseParanoiaDrive(cdrom_drive_s* drive);
+    // For an image drive's paranoia drive: the first sector after the audio tracks around
+    // lsn (the next data track's start or the lead-out); 0 for a real drive, whose paranoia
+    // drive finds it in the drive's track list.
+    std::int32_t ParanoiaAudioEnd(std::int32_t lsn);
     // Whether paranoia's last read of the sector failed (it then makes the audio up).
     bool ParanoiaUnread(cdrom_drive_s* drive, std::int32_t lsn) const;
 
 private:
     struct TJitterHook;
-    _CdIo* Handle(); // the open disc, refreshed when an image changed; null when none
+    _CdIo* Handle(); // a real drive's libcdio handle; null when it cannot be opened
     void CloseHandle();
-    bool ImageChanged() const;
-    bool ExportDiscFile(QString& cuePath);
+    TImageDisc* Image(); // an image drive's disc when the door is shut; null otherwise
     bool FailsRead(std::int32_t lsn, int count) const;
     std::int32_t PlayPosition();
     static long JitteredRead(cdrom_drive_s* d, void* p, std::int32_t begin, long sectors);
@@ -125,8 +132,7 @@ private:
     mutable std::recursive_mutex FLock;
     QString FPath;
     _CdIo* FCdio = nullptr;
-    QString FOpenedStamp; // the image's size and time when it was opened
-    std::unique_ptr<QTemporaryDir> FExportDir;
+    std::unique_ptr<TImageDisc> FImage;
     bool FDoorOpen = false;
     bool FLocked = false;
     int FMaxSpeed = DefaultMaxSpeed;
@@ -137,6 +143,7 @@ private:
     std::int32_t FLastPosition = -1;
     std::set<std::int32_t> FReadErrors;
     int FJitterEvery = 0, FJitterSamples = 0;
+    bool FTocUnreadable = false;
     std::vector<std::unique_ptr<TJitterHook>> FHooks;
 };
 

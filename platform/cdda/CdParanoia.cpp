@@ -1,5 +1,6 @@
 #include "platform/cdda/CdParanoia.h"
 
+#include <algorithm>
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 #include <cstring>
@@ -45,8 +46,12 @@ bool TCdParanoiaReader::Open(std::int32_t first, std::int32_t end) {
     if (!FParanoia)
         return false;
     cdio_paranoia_modeset(FParanoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-    cdio_paranoia_set_range(FParanoia, first, end - 1);
     cdio_paranoia_seek(FParanoia, first, SEEK_SET);
+    // paranoia bounds its reads by the audio tracks around the first frame, which it finds in
+    // a real drive's track list; an image drive's paranoia drive has none, so the bounds are
+    // given. Reads past the range's end let it place the range's last samples.
+    if (const std::int32_t audioEnd = FDrive->ParanoiaAudioEnd(first); audioEnd > 0)
+        cdio_paranoia_set_range(FParanoia, first, std::max(audioEnd, end) - 1);
     FNext = first;
     FEnd = end;
     return true;

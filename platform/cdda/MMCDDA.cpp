@@ -13,6 +13,7 @@ struct TCddaLibrary {
     std::shared_ptr<TCdDrive> Drive;
     std::map<int, int> Types;
     bool Opened = false;
+    std::shared_ptr<void> Reading; // the disc held while the device is open for reading
     enum class TCopy { None, Burst, Sync } Copy = TCopy::None;
     int BlockCount = 1;
     std::int32_t Next = 0, End = 0;
@@ -38,6 +39,12 @@ int ReadyDrive(TCddaHandle h) {
 void EndCopy(TCddaHandle h) {
     h->Copy = TCddaLibrary::TCopy::None;
     h->Paranoia.reset();
+}
+
+void CloseDevice(TCddaHandle h) {
+    EndCopy(h);
+    h->Opened = false;
+    h->Reading.reset();
 }
 
 int InitCopy(TCddaHandle h, TCddaLibrary::TCopy kind, int blockCount, std::int32_t first,
@@ -110,7 +117,7 @@ TCddaHandle cdda_Init(std::uint32_t& value, bool& flag) {
 
 void cdda_Done(TCddaHandle& handle) {
     if (handle)
-        EndCopy(handle);
+        CloseDevice(handle);
     delete handle;
     handle = nullptr;
 }
@@ -144,8 +151,7 @@ int cdda_SetDeviceID(TCddaHandle handle, int id) {
     auto drive = TCdDriveList::Instance().Drive(id);
     if (!drive)
         return CDDA_INVALID_DEVICE;
-    EndCopy(handle);
-    handle->Opened = false;
+    CloseDevice(handle);
     handle->Device = id;
     handle->Drive = std::move(drive);
     return CDDA_OK;
@@ -166,14 +172,15 @@ int cdda_OpenDevice(TCddaHandle handle, int mode) {
     if (mode != 0 && mode != 1)
         return CDDA_INVALID_PARAMETER;
     handle->Opened = true;
+    if (mode == 1)
+        handle->Reading = handle->Drive->Hold();
     return CDDA_OK;
 }
 
 int cdda_CloseDevice(TCddaHandle handle) {
     if (const int r = Selected(handle))
         return r;
-    EndCopy(handle);
-    handle->Opened = false;
+    CloseDevice(handle);
     return CDDA_OK;
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 struct TRipper {
     std::shared_ptr<TCdDrive> Drive;
+    std::shared_ptr<void> Reading;               // the disc held for the whole rip
     std::unique_ptr<TCdParanoiaReader> Paranoia; // null: plain reads
     std::int32_t Start = 0, End = 0, Next = 0;
     int Format = 0;
@@ -158,6 +159,7 @@ int CR_OpenRipper(std::int32_t* bufferSize, std::int32_t start, std::int32_t end
         return CR_ERROR;
     auto rip = std::make_unique<TRipper>();
     rip->Drive = drive;
+    rip->Reading = drive->Hold();
     rip->Start = rip->Next = start;
     rip->End = end;
     rip->Format = l.Params.OutputFormat;

@@ -200,6 +200,15 @@ bool TDisc::ReadSector(std::int32_t lba, std::uint8_t* main, std::uint8_t* sub) 
     return true;
 }
 
+bool TDisc::ReadSectors(std::int32_t lba, int count, std::uint8_t* main) const {
+    if (FImage && lba >= 0 && lba + count <= FImage->LeadOut())
+        return FImage->ReadSectors(lba, count, main);
+    for (int i = 0; i < count; ++i)
+        if (!ReadSector(lba + i, main + std::size_t(i) * SectorSize, nullptr))
+            return false;
+    return true;
+}
+
 bool TDisc::Readable(std::int32_t lba) const {
     if (!TrackAt(lba))
         return false;

@@ -58,7 +58,8 @@ public:
     // only reads (an existing disc file) and may share it with its owner.
     static std::unique_ptr<TDisc> Recordable(TMedium medium, const QString& path, QString* error,
                                              TAccess access = TAccess::Owner, TRefusal* refusal = nullptr);
-    // A pressed disc from a CUE sheet and its BIN.
+    // A pressed disc from a CUE sheet and its files; refused with the sheet's line and the
+    // reason when the sheet cannot be a disc.
     static std::unique_ptr<TDisc> Pressed(const QString& cuePath, QString* error);
     // A CUE sheet is pressed; anything else is a disc file of the given medium.
     static std::unique_ptr<TDisc> Load(const QString& path, TMedium medium, QString* error,
@@ -89,6 +90,10 @@ public:
     // True where a read of the program area may return data (written and inside a track or
     // the generated pregap of track 1).
     bool Readable(std::int32_t lba) const;
+    // ReadSector's main channel of the sectors [lba, lba + count) into main (2,352 bytes each).
+    bool ReadSectors(std::int32_t lba, int count, std::uint8_t* main) const;
+    // The sheet of a pressed disc (its CD-Text and ISRC codes); null for a recordable disc.
+    const TCueSheet* Sheet() const { return FImage ? &FImage->Sheet() : nullptr; }
 
     // Writing (recordable discs only). sub may be null: the Q then follows from the tracks.
     void Store(std::int32_t lba, const std::uint8_t* main, const std::uint8_t* sub = nullptr);

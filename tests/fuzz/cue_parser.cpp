@@ -31,8 +31,9 @@ struct TSheetFolder {
     TSheetFolder() {
         SetDialogService(&Dialogs);
         WriteFile(Dir.filePath("a.bin"), QByteArray(2352 * 40, '\0'));
-        QByteArray wav("RIFF\0\0\0\0WAVEfmt \x10\0\0\0", 20);
-        wav += QByteArray(16, '\1') + QByteArray("data\x40\x25\0\0", 8) + QByteArray(9536, '\0');
+        // CD audio: PCM, 2 channels, 44,100 Hz, 176,400 bytes a second, 4-byte frames, 16 bits.
+        QByteArray wav("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\1\0\2\0\x44\xAC\0\0\x10\xB1\x02\0\4\0\x10\0", 36);
+        wav += QByteArray("data\x40\x25\0\0", 8) + QByteArray(9536, '\0');
         WriteFile(Dir.filePath("b.wav"), wav);
         WriteFile(Dir.filePath("c.mp3"), "ID3");
     }

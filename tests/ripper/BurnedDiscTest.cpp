@@ -1,16 +1,21 @@
 // A disc burned onto an emulated disc file by the burn road shows in the ripper's drive
-// list as what was burned and reads back as the burned audio.
+// list as what was burned and reads back as the burned audio, read in place: nothing goes to
+// the temporary folder.
 
 #include "engine/burn/Cache.h"
 #include "engine/burn/CueSheet.h"
 #include "engine/burn/DAOCacheThread.h"
 #include "platform/cdda/CdDrive.h"
+#include "ripper/CDRIP.h"
 #include "ripper/MMCDRead.h"
 #include "support/BurnLayouts.h"
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/Tools.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(BurnedDisc, IsListedAndReadsBackAsBurned) {
@@ -46,6 +51,11 @@ TEST(BurnedDisc, IsListedAndReadsBackAsBurned) {
     delete PacketList;
     PacketList = nullptr;
 
+    // The temporary folder of this test alone, from here to the end of the reads.
+    QTemporaryDir temporary;
+    const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray temporaryBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
     TMMCDReader r;
     r.SetDeviceID(drive);
     ASSERT_TRUE(r.ReadDiscTOC());
@@ -72,5 +82,30 @@ TEST(BurnedDisc, IsListedAndReadsBackAsBurned) {
     r.BufferLoad(&h, more);
     r.Close();
     EXPECT_TRUE(got.left(two.size()) == two);
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+
+    // A jitter-corrected rip reads the disc file in place too: the temporary folder stays
+    // empty at every step of it.
+    TCDRIP rip;
+    rip.SetCDRomNum(drive);
+    rip.SetJitterCorrect(true);
+    ASSERT_EQ(rip.Tracks().size(), 2u);
+    int steps = 0, stepsWithTemporaryFiles = 0;
+    rip.OnProgress = [&](QObject*, std::uint16_t) {
+        ++steps;
+        stepsWithTemporaryFiles += !QDir(temporary.path()).isEmpty();
+    };
+    const QString ripped = rig.Path("ripped.pcm");
+    rip.RipTrack(1, ripped);
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(stepsWithTemporaryFiles, 0);
+    const QByteArray rippedBytes = ReadAll(ripped); // track 1 and the pregap of track 2
+    EXPECT_EQ(rippedBytes.size(), (200 + 75) * Sector);
+    EXPECT_TRUE(rippedBytes.left(one.size()) == one);
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+    if (hadTemporary)
+        qputenv("TMPDIR", temporaryBefore);
+    else
+        qunsetenv("TMPDIR");
     TCdDriveList::Instance().Reset();
 }

@@ -10,6 +10,7 @@
 #include "ripper/CopyFigures.h"
 #include "ripper/MMCDDB.h"
 #include "ripper/MMCDRead.h"
+#include "support/CueSheets.h"
 #include "support/Gui.h"
 #include "support/WavFiles.h"
 
@@ -159,6 +160,41 @@ TEST_F(CDCopy, SelectedAudioRowsBecomeWavFilesOfTheDiscsSamples) {
         EXPECT_EQ(SoxInfo("-b", file), "16");
         EXPECT_EQ(SoxInfo("-s", file), QString::number(TrackSlice(row).size() / 4));
         ExpectChainLayout(file);
+    }
+}
+
+// CUE sheets as other programs write them, in an image drive: every audio track copies to
+// a WAV of the samples of the same disc as one BIN, from its start to the next track's.
+TEST_F(CDCopy, SheetsAsOtherProgramsWriteThem) {
+    if (!HaveSheetTools())
+        GTEST_SKIP() << "sox, cd-info or genisoimage missing";
+    QTemporaryDir work;
+    int n = 0;
+    for (const TSheetCase& c : MakeSheetTable(work.path())) {
+        SCOPED_TRACE(c.Name.toStdString());
+        delete Form.data();
+        Boxes.Clear();
+        TCDMainForm& f = TRipperWindow::Open(TCdDriveList::Instance().AddImage(c.Cue));
+        const std::vector<TCdInfoTrack>& tracks = c.Toc.Tracks;
+        ASSERT_EQ(f.TrackList->count(), int(tracks.size()));
+        f.TrackList->selectAll();
+        const QString folder = Path(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        Boxes.AnswerFile(folder + "/t.wav");
+        QStringList memo;
+        const TDuringCopy during(UntilClose(memo));
+        f.copybtnClick();
+        EXPECT_EQ(memo.last(), "Copy completed without any errors.");
+        for (std::size_t t = 0; t < tracks.size(); ++t) {
+            const QString file = folder + QString::asprintf("/t%02d.wav", int(t + 1));
+            if (!tracks[t].Audio) {
+                EXPECT_FALSE(QFile::exists(file));
+                continue;
+            }
+            const std::int32_t end = t + 1 < tracks.size() ? tracks[t + 1].Lsn : c.Toc.LeadOut;
+            EXPECT_TRUE(ReadWav(file).Data == c.Slice(tracks[t].Lsn, end - tracks[t].Lsn))
+                << file.toStdString();
+        }
     }
 }
 

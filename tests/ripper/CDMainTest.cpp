@@ -201,7 +201,7 @@ TEST_F(CDMain, TheTracksAreTheTableOfContentsOfCdInfo) {
 
 TEST_F(CDMain, AnUnreadableTableOfContentsIsReportedAndTheSelectionGoesOn) {
     const int drive = Insert(AudioDisc({300}));
-    QFile::resize(Disc.Bin, 0); // the sheet stays, its audio is gone
+    TCdDriveList::Instance().Drive(drive)->SetTocUnreadable(true); // a damaged lead-in
     Boxes.Answer(mrOk);
     TCDMainForm& f = Open(drive);
     EXPECT_EQ(Boxes.Texts(), QStringList{"Unable to read CD directory"});

@@ -11,19 +11,19 @@ namespace {
 
 constexpr int FrameBytes = 2352;
 
-QString Msf(std::int32_t frames) {
-    return QString("%1:%2:%3")
-        .arg(frames / 4500, 2, 10, QChar('0'))
-        .arg(frames / 75 % 60, 2, 10, QChar('0'))
-        .arg(frames % 75, 2, 10, QChar('0'));
-}
-
 void Put16(char* at, int value) {
     at[0] = char(value & 0xFF);
     at[1] = char((value >> 8) & 0xFF);
 }
 
 } // namespace
+
+QString CueMsf(std::int32_t frames) {
+    return QString("%1:%2:%3")
+        .arg(frames / 4500, 2, 10, QChar('0'))
+        .arg(frames / 75 % 60, 2, 10, QChar('0'))
+        .arg(frames % 75, 2, 10, QChar('0'));
+}
 
 QByteArray FrameIndexAudio(std::int32_t lsn) {
     QByteArray frame(FrameBytes, 0);
@@ -107,8 +107,8 @@ TCueDisc MakeCueDisc(const QString& dir, const TCueDiscLayout& layout, const QSt
         if (!t.Isrc.isEmpty())
             cue << "    ISRC " << t.Isrc << "\n";
         if (t.Index0Frames > 0)
-            cue << "    INDEX 00 " << Msf(lsn) << "\n";
-        cue << "    INDEX 01 " << Msf(lsn + t.Index0Frames) << "\n";
+            cue << "    INDEX 00 " << CueMsf(lsn) << "\n";
+        cue << "    INDEX 01 " << CueMsf(lsn + t.Index0Frames) << "\n";
         for (int f = 0; f < t.Frames; ++f, ++lsn) {
             if (t.Data && !t.UserData.isEmpty()) {
                 QByteArray sector(FrameBytes, 0);

@@ -47,6 +47,8 @@ TCueTrackLayout CueText(int frames, const QString& title, const QString& perform
 
 // Writes NAME.cue and NAME.bin into dir.
 TCueDisc MakeCueDisc(const QString& dir, const TCueDiscLayout& layout, const QString& name = "disc");
+// A sheet's time "mm:ss:ff" of a frame count.
+QString CueMsf(std::int32_t frames);
 // The audio samples of a frame-index disc at absolute frame lsn (2,352 bytes).
 QByteArray FrameIndexAudio(std::int32_t lsn);
 // N audio tracks of the given lengths, nothing else.

@@ -5,10 +5,12 @@
 #include "engine/burn/TrackSource.h"
 #include "engine/cdtools/TrackSplitterSelector.h"
 #include "engine/cdtools/WindowsWav.h"
+#include "engine/layout/Cue.h"
 #include "engine/layout/LayoutModel.h"
 #include "engine/status/Status.h"
 #include "platform/runtime/Title.h"
 #include "support/BurnLayouts.h"
+#include "support/CueSheets.h"
 #include "support/Gui.h"
 #include "support/Mp3Fixtures.h"
 #include "support/ScriptedDialogs.h"
@@ -166,6 +168,45 @@ TEST_F(Extraction, EveryModeByEveryChoice) {
             EXPECT_EQ(SoxInfo("-s", out), QString::number(c.Sectors * 588));
         }
         EXPECT_TRUE(ReadAll(out) == expected);
+    }
+}
+
+// CUE sheets as other programs write them, imported: every track extracts as the sectors
+// it holds on the disc the sheet describes (the same disc as one BIN; the data track as its
+// user data). The sheet with a track that runs on from one file into the next is refused.
+TEST_F(Extraction, SheetsAsOtherProgramsWriteThem) {
+    if (!HaveSheetTools())
+        GTEST_SKIP() << "sox, cd-info or genisoimage missing";
+    QTemporaryDir work;
+    for (const TSheetCase& c : MakeSheetTable(work.path())) {
+        SCOPED_TRACE(c.Name.toStdString());
+        Model.Clear();
+        QDir(Out()).removeRecursively();
+        QDir().mkpath(Out());
+        std::vector<TCueTrackList> files;
+        if (!c.Importable) {
+            Dialogs.Answer(mrOk);
+            EXPECT_TRUE(ParseCueFile(c.Cue, files));
+            EXPECT_TRUE(Dialogs.Texts().last().contains("runs on from one FILE into the next"))
+                << Dialogs.Texts().last().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(ParseCueFile(c.Cue, files));
+        for (const TCueTrackList& tracks : files)
+            for (const TTrackImageData& t : tracks)
+                Add(t);
+        ASSERT_EQ(Model.RowCount(), int(c.Rows.size()));
+        Run("2048", "2352", "Pcm");
+        EXPECT_EQ(Status.LogLines().last(), "Conversion complete");
+        const QStringList out = OutFiles();
+        ASSERT_EQ(out.size(), qsizetype(c.Rows.size()));
+        for (std::size_t t = 0; t < c.Rows.size(); ++t) {
+            const QStringList named = out.filter(QString::asprintf(" T%02d ", int(t + 1)));
+            ASSERT_EQ(named.size(), 1) << t + 1;
+            const QByteArray slice = c.Slice(c.Rows[t].Lba, c.Rows[t].Frames);
+            const QByteArray expected = c.Toc.Tracks[t].Audio ? slice : UserData(slice);
+            EXPECT_TRUE(ReadAll(Out() + "/" + named[0]) == expected) << named[0].toStdString();
+        }
     }
 }
 

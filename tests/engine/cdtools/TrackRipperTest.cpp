@@ -15,6 +15,7 @@
 #include "platform/runtime/Title.h"
 #include "support/BurnRig.h"
 #include "support/CueDisc.h"
+#include "support/CueSheets.h"
 #include "support/DiscImages.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
@@ -261,6 +262,45 @@ TEST_F(Ripping, EveryRowOfTheModeTable) {
             sectors += count;
         }
         EXPECT_EQ(sectors, t.SectorCount);
+    }
+}
+
+// CUE sheets as other programs write them, in the reader: the grabbed table of contents is
+// the one cd-info reads from the same disc as one BIN, and every track rips as that BIN's
+// sectors (audio as PCM, the data track as its user data).
+TEST_F(Ripping, SheetsAsOtherProgramsWriteThem) {
+    if (!HaveSheetTools())
+        GTEST_SKIP() << "sox, cd-info or genisoimage missing";
+    QTemporaryDir work;
+    for (const TSheetCase& c : MakeSheetTable(work.path())) {
+        SCOPED_TRACE(c.Name.toStdString());
+        List.clear();
+        for (const QString& file : OutFiles())
+            QFile::remove(Out(file));
+        QString error;
+        auto pressed = TDisc::Pressed(c.Cue, &error);
+        ASSERT_TRUE(pressed) << error.toStdString();
+        Load(std::move(pressed));
+        ASSERT_EQ(List.topLevelItemCount(), int(c.Toc.Tracks.size()));
+        std::vector<int> rows;
+        for (int i = 0; i < List.topLevelItemCount(); ++i) {
+            EXPECT_EQ(Row(i).Point, c.Toc.Tracks[std::size_t(i)].Number);
+            EXPECT_EQ(Row(i).StartLBA, c.Toc.Tracks[std::size_t(i)].Lsn);
+            EXPECT_EQ(Row(i).Mode, c.Toc.Tracks[std::size_t(i)].Audio ? "Audio" : "Mode1");
+            rows.push_back(i);
+        }
+        EXPECT_EQ(Row(int(rows.size()) - 1).SessionLeadOut, c.Toc.LeadOut);
+        Rip(rows, {.Audio = "Pcm"});
+        EXPECT_EQ(Lines().last(), "Copy successful");
+        for (int i : rows) {
+            const TTrackData& t = Row(i);
+            const bool audio = t.Mode == "Audio";
+            const QString name = QString::asprintf(
+                "b T%02d %s.%s", t.Point, audio ? "Audio 2352" : "Mode1 2048", audio ? "pcm" : "iso");
+            const QByteArray slice = c.Slice(t.StartLBA, t.SectorCount);
+            const QByteArray expected = audio ? slice : UserData(slice);
+            EXPECT_TRUE(ReadAll(Out(name)) == expected) << name.toStdString();
+        }
     }
 }
 

@@ -28,12 +28,15 @@ public:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    // A WAV whose data payload (of `bytes` bytes) starts at byte 60: an 18-byte "fmt "
-    // chunk and an odd-sized "LIST" chunk (padded) come first.
-    void Wave(const QString& name, std::int64_t bytes) const {
+    // A WAV of CD audio (or of the given rate) whose data payload (of `bytes` bytes) starts at
+    // byte 60: an 18-byte "fmt " chunk and an odd-sized "LIST" chunk (padded) come first.
+    void Wave(const QString& name, std::int64_t bytes, quint32 rate = 44100) const {
         auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
-        QByteArray head = "RIFF" + le32(0) + "WAVE" + "fmt " + le32(18) + QByteArray(18, '\1') + "LIST" +
-                          le32(5) + "abcde" + QByteArray(1, '\0') + "data" + le32(quint32(bytes));
+        auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+        const QByteArray format =
+            le16(1) + le16(2) + le32(rate) + le32(rate * 4) + le16(4) + le16(16) + le16(0);
+        QByteArray head = "RIFF" + le32(0) + "WAVE" + "fmt " + le32(18) + format + "LIST" + le32(5) +
+                          "abcde" + QByteArray(1, '\0') + "data" + le32(quint32(bytes));
         Write(name, head + QByteArray(int(bytes), '\0'));
     }
 
@@ -240,6 +243,34 @@ TEST(CueImport, SeveralFilesNamesAndWaves) {
     ExpectOraclesAgree(folder, sheet, all);
 }
 
+// The same two tracks however the sheet's lines are laid out: line ends of any system, tabs
+// and runs of blanks between words, blanks at either end of a line, empty lines, a byte order
+// mark, and a name holding blanks whether quoted or not.
+TEST(CueImport, WhitespaceAsEditorsLeaveIt) {
+    const std::pair<const char*, QByteArray> sheets[] = {
+        {"CR line ends", "FILE \"my image.bin\" BINARY\rTRACK 01 AUDIO\rINDEX 01 00:00:00\rTRACK 02 AUDIO\r"
+                         "INDEX 00 00:01:00\rINDEX 01 00:02:00\r"},
+        {"tabs, runs of blanks, blanks at the ends, empty lines and CR LF",
+         "\t FILE\t\"my image.bin\"  \tBINARY \r\n\r\n  \t\r\n\tTRACK\t01   "
+         "AUDIO\t\r\n\t\tINDEX\t01\t00:00:00 "
+         "\r\n TRACK 02\tAUDIO\n   INDEX  00  00:01:00\t\n   INDEX 01 00:02:00"},
+        {"a byte order mark and an unquoted name with blanks",
+         "\xEF\xBB\xBF  FILE my image.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+         "INDEX 00 00:01:00\nINDEX 01 00:02:00\n"},
+    };
+    for (const auto& [name, sheet] : sheets) {
+        SCOPED_TRACE(name);
+        TCueFolder folder;
+        folder.Image("my image.bin", 300 * Raw);
+        folder.Write("a.cue", sheet);
+        std::vector<TCueTrackList> result = Import(folder.Path("a.cue"));
+        ASSERT_EQ(result.size(), 1u);
+        ExpectTracks(result[0], {{1, "Audio", 2352, 0, 75, 0, 0, {75}},
+                                 {2, "Audio", 2352, 75 * Raw, 225, 0, 0, {75, 150}, true}});
+        EXPECT_EQ(result[0][0].FileName, folder.Path("my image.bin"));
+    }
+}
+
 TEST(CueImport, AMissingImageIsAskedForAndItsSegmentSkippedWhenNotGiven) {
     TCueFolder folder;
     folder.Image("a.bin", 100 * Raw);
@@ -280,51 +311,69 @@ TEST(CueImport, AMissingImageIsAskedForAndItsSegmentSkippedWhenNotGiven) {
     }
 }
 
-TEST(CueImport, BadSheetsImportNothingAndSayWhy) {
+TEST(CueImport, BadSheetsImportNothingAndSayWhereAndWhy) {
     struct {
         const char* name;
-        const char* body; // after a FILE line naming a 1,000-sector image, unless it has its own
-        const char* why;
+        const char* sheet; // a FILE line naming a 1,000-sector image comes first unless the sheet has its own
+        const char* why;   // with the line it names, when it names one ("Line 3: ...")
     } cases[] = {
         {"non-numeric time", "TRACK 01 AUDIO\nINDEX 01 00:0x:00\n",
-         "\"00:0x:00\" is not a time of the form mm:ss:ff."},
-        {"seconds out of range", "TRACK 01 AUDIO\nINDEX 01 00:60:00\n", "\"00:60:00\" is not a time"},
+         "Line 3: \"00:0x:00\" is not a time of the form mm:ss:ff."},
+        {"seconds out of range", "TRACK 01 AUDIO\nINDEX 01 00:60:00\n", "Line 3: \"00:60:00\" is not a time"},
         {"frames out of range", "TRACK 01 AUDIO\nPREGAP 00:00:75\nINDEX 01 00:00:00\n",
-         "\"00:00:75\" is not"},
+         "Line 3: \"00:00:75\" is not"},
         {"non-numeric track number", "TRACK A1 AUDIO\nINDEX 01 00:00:00\n", "\"A1\", which is not a number"},
         {"track number out of range", "TRACK 100 AUDIO\nINDEX 01 00:00:00\n",
-         "track numbers run from 1 to 99."},
+         "Line 2: track numbers run from 1 to 99."},
+        {"track numbers that do not follow each other",
+         "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 00:01:00\n",
+         "Line 4: Track 3 does not follow track 1."},
         {"non-numeric index number", "TRACK 01 AUDIO\nINDEX x 00:00:00\n", "\"x\", which is not a number"},
-        {"no INDEX 01", "TRACK 01 AUDIO\nINDEX 00 00:00:00\n", "Track 1 has no INDEX 01."},
-        {"sector size 0", "TRACK 01 MODE1/0\nINDEX 01 00:00:00\n", "cannot be burned"},
-        {"unsupported mode", "TRACK 01 CDG\nINDEX 01 00:00:00\n", "cannot be burned"},
-        {"unsupported size", "TRACK 01 AUDIO/2048\nINDEX 01 00:00:00\n", "cannot be burned"},
+        {"no INDEX 01", "TRACK 01 AUDIO\nINDEX 00 00:00:00\n", "Line 2: Track 1 has no INDEX 01."},
+        {"sector size 0", "TRACK 01 MODE1/0\nINDEX 01 00:00:00\n",
+         "Tracks of type MODE1/0 are not supported"},
+        {"unsupported mode", "TRACK 01 CDG\nINDEX 01 00:00:00\n", "Tracks of type CDG are not supported"},
+        {"unsupported size", "TRACK 01 AUDIO/2048\nINDEX 01 00:00:00\n", "are not supported"},
         {"index before any track", "INDEX 01 00:00:00\nTRACK 01 AUDIO\n", "comes before the first TRACK"},
-        {"indexes out of order", "TRACK 01 AUDIO\nINDEX 01 00:05:00\nINDEX 02 00:04:00\n", "does not follow"},
+        {"indexes out of order", "TRACK 01 AUDIO\nINDEX 01 00:05:00\nINDEX 02 00:04:00\n",
+         "Line 4: INDEX 02 at 00:04:00 does not follow the index before it."},
         {"track past the end of the file",
-         "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n", "lies outside its file"},
+         "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n",
+         "Line 5: Track 2 starts past the end of"},
         {"tracks out of order", "TRACK 01 AUDIO\nINDEX 01 00:05:00\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n",
-         "Track 1 lies outside its file"},
+         "Line 5: INDEX 01 at 00:01:00 does not follow the index before it."},
         {"index past the end of the track", "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 02 00:20:00\n",
-         "INDEX 2 lies at or past the end"},
+         "Line 4: INDEX 02 of track 1 lies at or past the end of"},
         {"no track at all", "REM nothing\n", "The sheet holds no TRACK."},
-        {"no FILE at all", nullptr, "The sheet holds no TRACK."},
-        {"an MP3 file", nullptr, "MP3 files cannot be burned from a Cue sheet (\"a.mp3\")."},
-        {"a WAVE file without data", nullptr, "is not a WAVE file with a data chunk."},
+        {"no FILE at all", "!TRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "Line 1: TRACK comes before the first FILE."},
+        {"an MP3 file", "!FILE \"a.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "\"a.mp3\" is an MP3 file"},
+        {"a WAVE file without data", "!FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "is not a WAVE file with a format and a data chunk."},
+        {"a WAVE file that is not CD audio", "!FILE \"b.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "Line 1: \"b.wav\" holds PCM, 48,000 Hz, 16-bit, stereo audio"},
+        {"a data track in a WAVE file", "!FILE \"b.wav\" WAVE\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
+         "Line 2: Track 1 is a data track in a WAVE file"},
+        {"a folder", "!FILE \"sub\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "which is a folder"},
+        {"a device", "!FILE \"/dev/zero\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "Line 1: \"/dev/zero\" is a device"},
+        {"a track running on into the next file",
+         "!FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:10:00\n"
+         "FILE \"c.bin\" BINARY\nINDEX 01 00:00:00\n",
+         "Line 4: Track 2 runs on from one FILE into the next"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCueFolder folder;
         folder.Image("a.bin", 1000 * Raw);
+        folder.Image("c.bin", 1000 * Raw);
+        folder.Image("sub/x", 0);
         folder.Write("a.mp3", "ID3");
         folder.Write("a.wav", QByteArray("RIFF\x04\0\0\0WAVEfmt \x10\0\0\0", 20) + QByteArray(16, '\0'));
-        QByteArray sheet = c.body ? "FILE \"a.bin\" BINARY\n" + QByteArray(c.body) : QByteArray();
-        if (QString(c.name) == "an MP3 file")
-            sheet = "FILE \"a.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
-        if (QString(c.name) == "a WAVE file without data")
-            sheet = "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
-        if (QString(c.name) == "no FILE at all")
-            sheet = "TRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+        folder.Wave("b.wav", 100 * Raw, 48000);
+        const QByteArray sheet =
+            c.sheet[0] == '!' ? QByteArray(c.sheet + 1) : "FILE \"a.bin\" BINARY\n" + QByteArray(c.sheet);
         folder.Write("a.cue", sheet);
         TScriptedDialogs dialogs;
         dialogs.Answer(mrOk);
@@ -355,7 +404,7 @@ TEST(CueImport, MoreThanAHundredIndexesAndAnUnreadableSheet) {
     EXPECT_TRUE(result.empty());
     EXPECT_TRUE(ParseCueFile(folder.Path("none.cue"), result));
     ASSERT_EQ(dialogs.Texts().size(), 2);
-    EXPECT_TRUE(dialogs.Texts()[0].endsWith("Track 1 has more than 100 indexes."))
+    EXPECT_TRUE(dialogs.Texts()[0].endsWith("Line 103: index numbers run from 0 to 99."))
         << dialogs.Texts()[0].toStdString();
     EXPECT_EQ(dialogs.Texts()[1],
               "Unable to load Cue file.  An error has trying to open " + folder.Path("none.cue") + ".");
@@ -368,5 +417,5 @@ TEST(CueImport, Times) {
     EXPECT_EQ(CueTimeToFrames("100:00:00"), 450000);
     for (const char* bad :
          {"", "00:00", "00:00:00:00", "-1:00:00", "00:00:0x", "aa:bb:cc", "00:00:75", "00: 1:00"})
-        EXPECT_THROW(CueTimeToFrames(bad), ECueError) << bad;
+        EXPECT_EQ(CueTimeToFrames(bad), -1) << bad;
 }

@@ -15,6 +15,7 @@
 #include "platform/cdda/MMCDDA.h"
 
 #include "support/CueDisc.h"
+#include "support/CueSheets.h"
 #include "support/Tools.h"
 
 #include <QFile>
@@ -47,6 +48,22 @@ QByteArray Stderr(const std::function<void()>& fn) {
     dup2(saved, 2);
     close(saved);
     return ReadAll(path);
+}
+
+// The warnings of the drives' log while fn runs.
+QStringList Warnings(const std::function<void()>& fn) {
+    static QStringList* caught = nullptr;
+    QStringList lines;
+    caught = &lines;
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg && QByteArray(context.category) == "tarnwick.cdda")
+                *caught << text;
+        });
+    fn();
+    qInstallMessageHandler(before);
+    caught = nullptr;
+    return lines;
 }
 
 struct TParanoiaRun {
@@ -160,4 +177,52 @@ TEST_F(CdDrive, TheEmulatedDriveListComesAfterTheRealDrives) {
     EXPECT_EQ(value, std::uint32_t(CDDA_WRONG_INTERFACE));
     EXPECT_TRUE(flag);
     cdda_Done(h);
+}
+
+// CUE sheets as other programs write them, in an image drive read in place: the table of
+// contents and CD-Text cd-info reads from the same disc as one BIN, the sheets' ISRC codes,
+// and the whole disc through paranoia as that BIN. A sheet that is no disc
+// shows no disc, its line and reason logged once.
+TEST_F(CdDrive, SheetsAsOtherProgramsWriteThem) {
+    if (!HaveSheetTools())
+        GTEST_SKIP() << "sox, cd-info or genisoimage missing";
+    for (const TSheetCase& c : MakeSheetTable(Dir.path())) {
+        SCOPED_TRACE(c.Name.toStdString());
+        auto drive = TCdDriveList::Instance().Drive(TCdDriveList::Instance().AddImage(c.Cue));
+        TCdToc toc;
+        ASSERT_TRUE(drive->ReadToc(toc));
+        ASSERT_EQ(toc.Tracks.size(), c.Toc.Tracks.size());
+        for (std::size_t i = 0; i < toc.Tracks.size(); ++i) {
+            const TCdTrack& t = toc.Tracks[i];
+            const TCdInfoTrack& e = c.Toc.Tracks[i];
+            EXPECT_EQ(t.Number, e.Number);
+            EXPECT_EQ(t.Start, e.Lsn) << "track " << e.Number;
+            EXPECT_EQ(t.Audio, e.Audio) << "track " << e.Number;
+            EXPECT_EQ(t.CopyPermitted, e.Copy) << "track " << e.Number;
+            EXPECT_EQ(t.PreEmphasis, e.PreEmphasis) << "track " << e.Number;
+            EXPECT_EQ(drive->Isrc(t.Number), c.Isrc[qsizetype(i)]) << "track " << e.Number;
+        }
+        EXPECT_EQ(toc.LeadOut, c.Toc.LeadOut);
+        std::vector<TCdTextEntry> text;
+        EXPECT_EQ(drive->ReadCdText(text), !c.Toc.Titles.empty());
+        for (const auto& [entry, title] : c.Toc.Titles)
+            EXPECT_EQ(text.at(std::size_t(entry)).Title, title) << entry;
+        for (const auto& [entry, performer] : c.Toc.Performers)
+            EXPECT_EQ(text.at(std::size_t(entry)).Performer, performer) << entry;
+        const TParanoiaRun run = ReadWithParanoia(drive, 0, toc.LeadOut);
+        EXPECT_EQ(run.Failed, 0);
+        EXPECT_TRUE(run.Data == c.Disc);
+    }
+    for (const TRefusedSheet& r : MakeRefusedSheets(Dir.path())) {
+        SCOPED_TRACE(r.Name.toStdString());
+        auto drive = TCdDriveList::Instance().Drive(TCdDriveList::Instance().AddImage(r.Cue));
+        const QStringList logged = Warnings([&] {
+            EXPECT_FALSE(drive->Ready());
+            EXPECT_FALSE(drive->Ready()); // said once
+        });
+        ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+        EXPECT_TRUE(logged[0].startsWith(QString("%1, line %2: %3").arg(r.Cue).arg(r.Line).arg(r.Reason)))
+            << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].endsWith("; its drive shows no disc")) << logged[0].toStdString();
+    }
 }

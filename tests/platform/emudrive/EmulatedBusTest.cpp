@@ -1,6 +1,7 @@
 #include "DriveCommands.h"
 
 #include "platform/aspi/EmulatedBus.h"
+#include "support/CueSheets.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,5 +82,61 @@ TEST(EmulatedBus, DriveListFromTheEnvironment) {
     ASSERT_TRUE(withoutDisc);
     EXPECT_EQ((TSense{2, 0x3A, 1}), Send(*withoutDisc, {0, 0, 0, 0, 0, 0}).Sense);
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains("cannot read the CUE sheet")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(
+        "/nonexistent/album.cue: The sheet cannot be read; its drive here shows an empty tray"))
+        << warnings[0].toStdString();
+}
+
+// CUE sheets as other programs write them, in a reader= drive: the table of contents is the
+// one cd-info reads from the same disc as one BIN, and every sector of the disc reads as
+// that BIN's. A sheet that is no disc leaves the tray empty and says which line and why.
+TEST(EmulatedBus, SheetsAsOtherProgramsWriteThem) {
+    if (!HaveSheetTools())
+        GTEST_SKIP() << "sox, cd-info or genisoimage missing";
+    QTemporaryDir dir;
+    for (const TSheetCase& c : MakeSheetTable(dir.path())) {
+        SCOPED_TRACE(c.Name.toStdString());
+        QString error;
+        QStringList warnings;
+        const auto bus = TEmulatedBus::FromList("reader=" + c.Cue, &error, &warnings);
+        ASSERT_TRUE(bus) << error.toStdString();
+        EXPECT_EQ(warnings, QStringList());
+        const TReply toc = Send(*bus, {0x43, 0, 0, 0, 0, 0, 0, 0x04, 0, 0}, 1024);
+        ASSERT_TRUE(toc.Good());
+        ASSERT_EQ(toc.Data.size(), 4 + 8 * (c.Toc.Tracks.size() + 1));
+        for (std::size_t i = 0; i < c.Toc.Tracks.size(); ++i) {
+            const TCdInfoTrack& t = c.Toc.Tracks[i];
+            const std::uint8_t* e = toc.Data.data() + 4 + 8 * i;
+            EXPECT_EQ(e[2], t.Number);
+            EXPECT_EQ(Be32(toc.Data, 4 + 8 * i + 4), t.Lsn) << "track " << t.Number;
+            EXPECT_EQ(!(e[1] & 0x04), t.Audio) << "track " << t.Number;
+            EXPECT_EQ(bool(e[1] & 0x02), t.Copy) << "track " << t.Number;
+            EXPECT_EQ(bool(e[1] & 0x01), t.PreEmphasis) << "track " << t.Number;
+        }
+        EXPECT_EQ(Be32(toc.Data, toc.Data.size() - 4), c.Toc.LeadOut);
+        QByteArray disc;
+        for (std::int32_t lba = 0; lba < c.Toc.LeadOut; lba += 100) {
+            const int n = std::min(100, c.Toc.LeadOut - lba);
+            const TReply read =
+                Send(*bus, {0xBE, 0, B(lba, 24), B(lba, 16), B(lba, 8), B(lba, 0), 0, 0, B(n, 0), 0xF8, 0, 0},
+                     std::uint32_t(n) * 2352);
+            ASSERT_TRUE(read.Good()) << lba;
+            disc.append(reinterpret_cast<const char*>(read.Data.data()), qsizetype(read.Data.size()));
+        }
+        EXPECT_TRUE(disc == c.Disc);
+    }
+    for (const TRefusedSheet& r : MakeRefusedSheets(dir.path())) {
+        SCOPED_TRACE(r.Name.toStdString());
+        QString error;
+        QStringList warnings;
+        const auto bus = TEmulatedBus::FromList("reader=" + r.Cue, &error, &warnings);
+        ASSERT_TRUE(bus);
+        EXPECT_EQ((TSense{2, 0x3A, 1}), Send(*bus, {0, 0, 0, 0, 0, 0}).Sense);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].startsWith(
+            QString("TARNWICK_EMULATED_DRIVES: %1, line %2: %3").arg(r.Cue).arg(r.Line).arg(r.Reason)))
+            << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[0].endsWith("; its drive here shows an empty tray"))
+            << warnings[0].toStdString();
+    }
 }

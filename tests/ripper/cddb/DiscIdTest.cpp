@@ -125,7 +125,13 @@ TEST_F(CddbDiscId, UnreadableDiscsAreReported) {
     EXPECT_EQ(errors, QStringList{"Device is not ready"});
     ASSERT_TRUE(TCdDriveList::Instance().Drive(Drive)->LoadMedia(true));
 
-    // A second track that starts beyond the end of the BIN leaves no table of contents.
+    // A damaged lead-in leaves no table of contents.
+    TCdDriveList::Instance().Drive(Drive)->SetTocUnreadable(true);
+    errors.clear();
+    EXPECT_EQ(cddb.ComputeDiscId(), "");
+    EXPECT_EQ(errors, QStringList{"Unable to read CD directory"});
+
+    // A sheet whose second track starts beyond the end of its BIN is no disc.
     WriteAll(Path("short.cue"), "FILE \"short.bin\" BINARY\n"
                                 "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                 "  TRACK 02 AUDIO\n    INDEX 01 00:10:00\n");
@@ -136,7 +142,7 @@ TEST_F(CddbDiscId, UnreadableDiscsAreReported) {
     cddb.SetCDReader(&shortReader);
     errors.clear();
     EXPECT_EQ(cddb.ComputeDiscId(), "");
-    EXPECT_EQ(errors, QStringList{"Unable to read CD directory"});
+    EXPECT_EQ(errors, QStringList{"Device is not ready"});
 
     // Unhandled, the report is raised; a reader removed is forgotten.
     cddb.OnError = nullptr;

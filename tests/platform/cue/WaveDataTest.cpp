@@ -1,7 +1,7 @@
 // The WAV check: what the "fmt " chunk of WAVs made by sox and ffmpeg says, whether that
 // is CD audio, and where the audio lies; and the chunk layouts a writer may leave.
 
-#include "engine/layout/WaveData.h"
+#include "platform/cue/WaveData.h"
 #include "support/Tools.h"
 #include "support/WavFormats.h"
 

@@ -1,4 +1,4 @@
-#include "engine/layout/WaveData.h"
+#include "platform/cue/WaveData.h"
 
 #include <QLocale>
 
@@ -115,15 +115,6 @@ std::optional<TWaveData> ReadWaveData(QIODevice& file) {
     if (!haveFormat || !haveData)
         return std::nullopt;
     return wave;
-}
-
-bool FindWaveData(QIODevice& file, std::int64_t& offset, std::int64_t& size) {
-    const std::optional<TWaveData> wave = ReadWaveData(file);
-    if (!wave)
-        return false;
-    offset = wave->Offset;
-    size = wave->Size;
-    return true;
 }
 
 QString NotCDAudioText(const QString& fileName, const TWaveData& wave) {

@@ -24,9 +24,5 @@ struct TWaveData {
 // chunks; nothing when the file is not RIFF/WAVE or lacks either chunk.
 std::optional<TWaveData> ReadWaveData(QIODevice& file);
 
-// Finds the "data" chunk of the open file, whatever its format. False when the file is not
-// RIFF/WAVE or lacks its "fmt " or its "data" chunk.
-bool FindWaveData(QIODevice& file, std::int64_t& offset, std::int64_t& size);
-
 // The refusal of a WAV that is not CD audio: names the file and its format.
 QString NotCDAudioText(const QString& fileName, const TWaveData& wave);
