@@ -74,11 +74,3 @@ QString DetectRawSectorMode(const std::uint8_t* sector) {
 std::uint32_t SwapBytes32(std::uint32_t value) {
     return __builtin_bswap32(value);
 }
-
-std::int64_t RoundDivHalfEven(std::int64_t numerator, std::int64_t denominator) {
-    std::int64_t quotient = numerator / denominator;
-    std::int64_t twice = 2 * (numerator % denominator);
-    if (twice > denominator || (twice == denominator && (quotient & 1)))
-        ++quotient;
-    return quotient;
-}

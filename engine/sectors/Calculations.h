@@ -6,6 +6,8 @@
 // below -150 are written with minutes 90 and above (MSF frames = LBA + 450,150), so the
 // addresses that survive a round trip run from -45,150 (90:00:00) to 404,849 (89:59:74).
 
+#include "platform/runtime/Rounding.h"
+
 #include <QString>
 
 #include <array>
@@ -53,6 +55,3 @@ QString DetectRawSectorMode(const std::uint8_t* sector);
 
 // Byte order reversed, for big-endian SCSI fields.
 std::uint32_t SwapBytes32(std::uint32_t value);
-
-// numerator / denominator rounded to nearest, ties to even (denominator > 0, numerator >= 0).
-std::int64_t RoundDivHalfEven(std::int64_t numerator, std::int64_t denominator);

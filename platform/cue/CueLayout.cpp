@@ -2,6 +2,7 @@
 
 #include "platform/cue/WaveData.h"
 #include "platform/runtime/FileLookup.h"
+#include "platform/runtime/Rounding.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,14 +20,6 @@ constexpr std::int32_t StandardPregap = 150;
 
 QString Quoted(const QString& text) {
     return "\"" + text + "\"";
-}
-
-std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator) {
-    std::int64_t quotient = numerator / denominator;
-    const std::int64_t twice = 2 * (numerator % denominator);
-    if (twice > denominator || (twice == denominator && (quotient & 1)))
-        ++quotient;
-    return quotient;
 }
 
 // What the stat of a path that is not a regular file shows it to be.
@@ -152,12 +145,12 @@ std::vector<TCueRun> CueRuns(const TCueSheet& sheet, const std::vector<TCueFileD
                 throw ECueError(sheet.Path, track.Indexes.front().Line,
                                 QString("Track %1 starts past the end of %2, which holds %3")
                                     .arg(track.Number)
-                                    .arg(Quoted(data.Path), Sectors(RoundHalfEven(data.Size, size))));
+                                    .arg(Quoted(data.Path), Sectors(RoundDivHalfEven(data.Size, size))));
             if (r + 1 < fileRuns.size()) {
                 run.Frames = fileRuns[r + 1].First - run.First;
                 run.Bytes = std::min(run.Frames * size, data.Size - offset);
             } else {
-                const std::int64_t frames = RoundHalfEven(data.Size - offset, size);
+                const std::int64_t frames = RoundDivHalfEven(data.Size - offset, size);
                 if (frames > LastLba)
                     throw ECueError(sheet.Path, file.Line, Quoted(data.Path) + " is too large for a disc");
                 run.Frames = std::int32_t(frames);
