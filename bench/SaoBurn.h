@@ -6,17 +6,36 @@
 
 #include "engine/burn/Cache.h"
 #include "engine/burn/CueSheet.h"
+#include "engine/burn/GetMP3DecodedData.h"
 #include "engine/burn/SAOCacheThread.h"
 #include "engine/scsi/DriveScan.h"
 #include "engine/scsi/MMCUnit.h"
 #include "engine/status/StatusCore.h"
 #include "platform/aspi/EmulatedBus.h"
 
+#include "WorkFolder.h"
+
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 
 #include <memory>
 #include <vector>
+
+// The MP3 the burns are made of: two minutes of a sweep (sox, encoded by lame), in the work
+// folder.
+inline QString TwoMinuteMp3() {
+    return WorkPath("two-minutes.mp3");
+}
+
+// Makes it; decodedBytes gets its length as the burner's decoder decodes it.
+inline bool MakeTwoMinuteMp3(std::int64_t& decodedBytes) {
+    const QString wav = WorkPath("two-minutes.wav");
+    return QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "120", "sine",
+                                     "220-3520", "vol", "0.5"}) == 0 &&
+           QProcess::execute("lame", {"--quiet", wav, TwoMinuteMp3()}) == 0 &&
+           DecodedLength(TwoMinuteMp3(), decodedBytes);
+}
 
 // Copies of one MP3 whose decoded length is decodedBytes, as the layout of an audio disc
 // (the first track with its two-second pregap).

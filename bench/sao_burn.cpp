@@ -24,15 +24,8 @@ constexpr int Tracks = 37; // 37 × 2 minutes
 double AudioSeconds = 0, ShortPeakMiB = 0, LongPeakMiB = 0;
 std::int64_t Mp3Bytes = 0;
 
-QString Mp3() {
-    return WorkPath("two-minutes.mp3");
-}
-
 bool MakeMp3() {
-    const QString wav = WorkPath("two-minutes.wav");
-    return QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "120", "sine",
-                                     "220-3520", "vol", "0.5"}) == 0 &&
-           QProcess::execute("lame", {"--quiet", wav, Mp3()}) == 0 && DecodedLength(Mp3(), Mp3Bytes);
+    return MakeTwoMinuteMp3(Mp3Bytes);
 }
 
 double PeakMiB() {
@@ -45,7 +38,7 @@ double PeakMiB() {
 // layout's and hold mpg123's decoding of the MP3, then silence to the end of its last sector.
 QString DiscProblem(const TSaoBurn& burn, const std::vector<TTrackImageData>& layout) {
     bool ok = false;
-    const QByteArray decoded = ReadAll(Mp3Samples(Mp3(), {"--no-gapless"}), &ok);
+    const QByteArray decoded = ReadAll(Mp3Samples(TwoMinuteMp3(), {"--no-gapless"}), &ok);
     if (!ok)
         return "mpg123 could not decode the MP3";
     if (decoded.size() != Mp3Bytes)
@@ -75,11 +68,12 @@ QString DiscProblem(const TSaoBurn& burn, const std::vector<TTrackImageData>& la
 }
 
 void BM_SessionAtOnceBurn74Minutes(benchmark::State& state) {
-    const TSaoBurn shortBurn = BurnSessionAtOnce(Mp3Layout(Mp3(), Mp3Bytes, 1), WorkPath("short.disc"));
+    const TSaoBurn shortBurn =
+        BurnSessionAtOnce(Mp3Layout(TwoMinuteMp3(), Mp3Bytes, 1), WorkPath("short.disc"));
     if (!shortBurn.Error.isEmpty())
         return Fail(state, "the short burn: " + shortBurn.Error);
     ShortPeakMiB = PeakMiB();
-    const std::vector<TTrackImageData> layout = Mp3Layout(Mp3(), Mp3Bytes, Tracks);
+    const std::vector<TTrackImageData> layout = Mp3Layout(TwoMinuteMp3(), Mp3Bytes, Tracks);
     TSaoBurn burn;
     for (auto _ : state)
         burn = BurnSessionAtOnce(layout, WorkPath("long.disc"));

@@ -220,6 +220,11 @@ void TDisc::Store(std::int32_t lba, const std::uint8_t* main, const std::uint8_t
     FStore->Write(lba, main, sub);
 }
 
+void TDisc::FlushStored() {
+    if (FStore)
+        FStore->Flush();
+}
+
 void TDisc::AddTrack(const TTrack& track) {
     FTracks.push_back(track);
     std::sort(FTracks.begin(), FTracks.end(),

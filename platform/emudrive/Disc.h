@@ -96,7 +96,10 @@ public:
     const TCueSheet* Sheet() const { return FImage ? &FImage->Sheet() : nullptr; }
 
     // Writing (recordable discs only). sub may be null: the Q then follows from the tracks.
+    // Stored sectors reach the disc file by the end of the command that stores them, when the
+    // drive calls FlushStored (ECheckCondition when the file cannot take them).
     void Store(std::int32_t lba, const std::uint8_t* main, const std::uint8_t* sub = nullptr);
+    void FlushStored();
     void AddTrack(const TTrack& track);
     void CloseSession(const TSession& session, bool appendable);
     void SetStatus(TDiscStatus status);

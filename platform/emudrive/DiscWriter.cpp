@@ -203,6 +203,7 @@ void TDiscWriter::SkipGenerated(TDisc& disc) {
         Store(disc, FNext, sector);
         ++FNext;
     }
+    disc.FlushStored();
 }
 
 void TDiscWriter::WriteSessionAtOnce(TDisc& disc, std::int32_t lba, std::uint32_t blocks,
@@ -236,6 +237,8 @@ void TDiscWriter::WriteSessionAtOnce(TDisc& disc, std::int32_t lba, std::uint32_
         }
         Store(disc, at, sector);
     }
+    // A command the disc file refuses changes nothing of the writer's.
+    disc.FlushStored();
     FNext = lba + static_cast<std::int32_t>(blocks);
     FWritten = true;
     SkipGenerated(disc);
@@ -327,6 +330,7 @@ void TDiscWriter::WriteRaw(TDisc& disc, std::int32_t lba, std::uint32_t blocks, 
         if (mode1 && q[1] == 0xAA && FLeadOutStart == INT32_MIN)
             FLeadOutStart = at;
     }
+    disc.FlushStored();
     FNext = lba + static_cast<std::int32_t>(blocks);
     FWritten = true;
 }
@@ -417,6 +421,7 @@ void TDiscWriter::WriteTrackAtOnce(TDisc& disc, std::int32_t lba, std::uint32_t 
             GeneratedSector(sector, at, trackKind);
             disc.Store(at, sector);
         }
+        disc.FlushStored();
         disc.SetStatus(TDiscStatus::Open);
     }
     for (std::uint32_t i = 0; i < blocks; ++i, data += size) {
@@ -449,6 +454,7 @@ void TDiscWriter::WriteTrackAtOnce(TDisc& disc, std::int32_t lba, std::uint32_t 
         }
         Store(disc, at, sector);
     }
+    disc.FlushStored();
     FNext = lba + static_cast<std::int32_t>(blocks);
     FWritten = true;
 }

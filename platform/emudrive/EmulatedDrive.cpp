@@ -216,7 +216,7 @@ void TEmulatedDrive::Execute(TScsiCommand& c) {
             if (fault && fault->Kind == TFault::ZeroLength && (op == OpReadDiscInfo || op == OpReadTrackInfo))
                 op == OpReadDiscInfo ? ReadDiscInformation(c, true) : ReadTrackInformation(c, true);
             else
-                Dispatch(c);
+                DispatchAndFlush(c);
         } catch (const ECheckCondition& e) {
             sense = e.Sense;
             failed = true;
@@ -236,6 +236,23 @@ void TEmulatedDrive::Execute(TScsiCommand& c) {
     entry.TargetStatus = c.TargetStatus;
     entry.Sense = sense;
     FLog.Append(entry);
+}
+
+void TEmulatedDrive::DispatchAndFlush(TScsiCommand& c) {
+    // The sectors a command stores reach the disc file in one go as it ends; those of a
+    // command that fails part-way still do, as they would have one by one.
+    try {
+        Dispatch(c);
+    } catch (const ECheckCondition&) {
+        try {
+            if (FDisc)
+                FDisc->FlushStored();
+        } catch (const ECheckCondition&) {
+        }
+        throw;
+    }
+    if (FDisc)
+        FDisc->FlushStored();
 }
 
 void TEmulatedDrive::Reply(TScsiCommand& c, const TBytes& data, std::uint32_t allocation) {

@@ -52,6 +52,7 @@ public:
 private:
     using TBytes = std::vector<std::uint8_t>;
     void Dispatch(TScsiCommand& c);
+    void DispatchAndFlush(TScsiCommand& c);
     void RequireMedium();
     static void Reply(TScsiCommand& c, const TBytes& data, std::uint32_t allocation);
 

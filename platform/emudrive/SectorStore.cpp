@@ -88,6 +88,11 @@ QByteArray ReadAt(int fd, qsizetype size, off_t offset) {
 } // namespace
 
 TSectorStore::~TSectorStore() {
+    try {
+        Flush();
+    } catch (const ECheckCondition&) {
+        // Nobody is left to tell: the sectors are lost as with a drive switched off.
+    }
     if (FFd >= 0)
         ::close(FFd);
     if (FOwnerFd >= 0) {
@@ -230,6 +235,7 @@ QByteArray TSectorStore::ReadState(QString* why) {
 }
 
 bool TSectorStore::Holds(std::int32_t lba) const {
+    Flush();
     struct stat st {};
     return FFd >= 0 && ::fstat(FFd, &st) == 0 && st.st_size >= OffsetOf(lba);
 }
@@ -237,6 +243,7 @@ bool TSectorStore::Holds(std::int32_t lba) const {
 bool TSectorStore::Read(std::int32_t lba, std::uint8_t* main, std::uint8_t* sub, bool* storedQ) const {
     if (lba < FirstLba || FFd < 0)
         return false;
+    Flush();
     std::uint8_t record[RecordSize];
     if (::pread(FFd, record, RecordSize, OffsetOf(lba)) != RecordSize || !(record[2352 + 12] & Recorded))
         return false;
@@ -268,12 +275,29 @@ void TSectorStore::Write(std::int32_t lba, const std::uint8_t* main, const std::
     if (lba < FirstLba)
         Fail(5, 0x21, 0x00);
     LockForWriting();
-    std::uint8_t record[RecordSize] = {};
+    const std::size_t pending = FPending.size() / RecordSize;
+    if (pending == MaxPending || (pending > 0 && lba != FPendingLba + std::int32_t(pending)))
+        Flush();
+    if (FPending.empty())
+        FPendingLba = lba;
+    const std::size_t at = FPending.size();
+    FPending.resize(at + RecordSize);
+    std::uint8_t* record = FPending.data() + at;
     std::memcpy(record, main, 2352);
     if (sub)
         std::memcpy(record + 2352, sub, 16);
+    else
+        std::memset(record + 2352, 0, 16);
     record[2352 + 12] = Recorded | (sub ? StoredQ : 0);
-    if (::pwrite(FFd, record, RecordSize, OffsetOf(lba)) != RecordSize)
+}
+
+void TSectorStore::Flush() const {
+    if (FPending.empty())
+        return;
+    const bool written =
+        ::pwrite(FFd, FPending.data(), FPending.size(), OffsetOf(FPendingLba)) == ssize_t(FPending.size());
+    FPending.clear();
+    if (!written)
         Fail(3, 0x0C, 0x00);
 }
 
@@ -317,6 +341,7 @@ void TSectorStore::WriteState(const QByteArray& state) {
     if (FFd < 0 && FAccess == TAccess::Owner)
         return Create(state);
     LockForWriting();
+    Flush();
     // A version 1 state fills the first slot's place: the second slot takes the new one.
     const int slot = FLegacy ? 1 : 1 - std::max(FSlot, 0);
     // The sectors a state names reach the disc before it.
@@ -336,6 +361,7 @@ void TSectorStore::WriteState(const QByteArray& state) {
 
 void TSectorStore::Erase() {
     LockForWriting();
+    FPending.clear();
     if (::ftruncate(FFd, StateSize) != 0)
         Fail(3, 0x0C, 0x00);
     ::flock(FFd, LOCK_SH);

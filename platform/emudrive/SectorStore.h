@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class TSectorStore {
 public:
@@ -54,8 +55,11 @@ public:
     // sub-channel was recorded with the sector (else it follows from the table of contents).
     bool Read(std::int32_t lba, std::uint8_t* main, std::uint8_t* sub, bool* storedQ = nullptr) const;
     // These end the command under way (ECheckCondition) when the file cannot be written:
-    // a write error, or "not ready" while a reader holds the file.
+    // a write error, or "not ready" while a reader holds the file. Write keeps a run of
+    // consecutive sectors to write them in one go: Flush writes them (the drive does at the
+    // end of every command, and so does any other use of the file).
     void Write(std::int32_t lba, const std::uint8_t* main, const std::uint8_t* sub);
+    void Flush() const;
     void WriteState(const QByteArray& state);
     // Forgets every recorded sector (the file becomes sparse again); the state stays.
     void Erase();
@@ -73,4 +77,8 @@ private:
     bool FLegacy = false; // the single state of a version 1 file, converted by the next save
     int FSlot = -1;       // the slot holding the current state
     std::uint64_t FGeneration = 0;
+    // Sectors written since the last Flush: records of consecutive LBAs from FPendingLba.
+    static constexpr std::size_t MaxPending = 256;
+    mutable std::vector<std::uint8_t> FPending;
+    mutable std::int32_t FPendingLba = 0;
 };

@@ -348,6 +348,7 @@ TEST(EmulatedDriveReading, LargeImagesAreReadInPlace) {
     auto disc = TDisc::Recordable(TMedium::CdR80, dir.filePath("burn.disc"), nullptr);
     const QByteArray sector = MakeAudio(1, 1);
     disc->Store(350000, reinterpret_cast<const std::uint8_t*>(sector.constData()));
+    disc->FlushStored();
     struct stat st;
     ASSERT_EQ(0, ::stat(QFile::encodeName(dir.filePath("burn.disc")).constData(), &st));
     EXPECT_GT(st.st_size, 800LL * 1000 * 1000);
