@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 namespace {
-// The write-cache bar's moves shown at once, and how often smaller ones are.
-constexpr int BufferBarStep = 5;
-constexpr std::int64_t BufferBarIntervalMs = 100;
+// Moves of the track and write-cache bars shown at once, and how often smaller ones are.
+constexpr int SmallMove = 5;
+constexpr std::int64_t SmallMoveIntervalMs = 100;
 
 int Percent(int value) {
     return std::clamp(value, 0, 100);
@@ -52,17 +52,21 @@ void TStatusCore::SetBufferBar(int percent) {
 
 void TStatusCore::SetBars(std::optional<int> track, std::optional<int> total, std::optional<int> buffer) {
     // A burn reports after every packet, thousands of times a minute, and most reports show
-    // what the bars show already, or the write-cache bar a point up or down as a packet
-    // comes and goes: such small moves are shown ten times a second at most.
-    const auto changes = [](const std::optional<int>& wanted, const std::atomic<int>& shown) {
-        return wanted && Percent(*wanted) != shown;
+    // what the bars show already, or the track bar a point up or the write-cache bar a point up
+    // or down as a packet comes and goes: such small moves are shown ten times a second at
+    // most, each call costing the worker a wait for the GUI thread. The total bar shows every
+    // point, and a track bar that reaches its end shows it at once.
+    const auto move = [](const std::optional<int>& wanted, const std::atomic<int>& shown) {
+        return wanted ? std::abs(Percent(*wanted) - shown) : 0;
     };
-    const int bufferMove = buffer ? std::abs(Percent(*buffer) - FBufferBar) : 0;
+    const int trackMove = move(track, FTrackBar), totalMove = move(total, FTotalBar),
+              bufferMove = move(buffer, FBufferBar);
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
-    if (!changes(track, FTrackBar) && !changes(total, FTotalBar) && bufferMove < BufferBarStep &&
-        !(bufferMove > 0 && now - FBarsShownAt >= BufferBarIntervalMs))
+    const bool atOnce = totalMove > 0 || trackMove >= SmallMove || bufferMove >= SmallMove ||
+                        (trackMove > 0 && Percent(*track) == 100);
+    if (!atOnce && !((trackMove > 0 || bufferMove > 0) && now - FBarsShownAt >= SmallMoveIntervalMs))
         return;
     FBarsShownAt = now;
     Change([&] {

@@ -41,8 +41,9 @@ public:
     void SetTrackCaption(const QString& text);
     void SetTotalCaption(const QString& text);
     // The bars given, in one call into the GUI thread, made only when one of them changes
-    // what is shown; the write-cache bar's moves of less than five points alone are shown
-    // ten times a second at most. The single setters are SetBars of one bar.
+    // what is shown: at once for every point of the total bar, a track bar's end and moves of
+    // five points or more; moves of less than five points of the track and write-cache bars
+    // alone ten times a second at most. The single setters are SetBars of one bar.
     void SetBars(std::optional<int> track, std::optional<int> total, std::optional<int> buffer);
     void SetTrackBar(int percent);
     void SetTotalBar(int percent);

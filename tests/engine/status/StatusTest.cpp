@@ -5,6 +5,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <functional>
 #include <gtest/gtest.h>
@@ -70,6 +71,45 @@ TEST(StatusCore, WorkersReportAndStartResetsEverything) {
     EXPECT_EQ(status.TrackCaption(), "Track Progress");
     EXPECT_EQ(status.TrackBar() + status.TotalBar() + status.BufferBar(), 0);
     EXPECT_FALSE(status.FReadFailed);
+}
+
+// What a burn's reports cost: a showing (a wait for the GUI thread) for every point of the
+// total bar and for a track bar's end, but not for each point the track and write-cache bars
+// move; nothing for a report that changes nothing.
+TEST(StatusCore, SmallMovesOfTheTrackAndBufferBarsAreShownAtMostTenTimesASecond) {
+    class TCounted : public TStatusCore {
+    public:
+        int Showings = 0;
+
+    protected:
+        void StatusChanged() override { ++Showings; }
+    } status;
+    status.Start();
+    status.Showings = 0;
+    QElapsedTimer clock;
+    clock.start();
+    RunWorker([&] {
+        for (int percent = 1; percent <= 100; ++percent)
+            status.SetBars(percent, {}, percent % 2); // the write-cache bar between 0 and 1
+    });
+    const qint64 tenthsOfASecond = clock.elapsed() / 100 + 1;
+    EXPECT_EQ(status.TrackBar(), 100);
+    // Moves of five points, the end, and one small move per tenth of a second at most.
+    EXPECT_LE(status.Showings, 100 / 5 + 1 + tenthsOfASecond) << clock.elapsed() << " ms";
+
+    status.Showings = 0;
+    RunWorker([&] {
+        status.SetBars(100, 0, 50); // the write-cache bar half full
+        status.SetBars(100, 0, 50); // as shown, bar for bar
+        status.SetBars(0, {}, {});  // a new track
+        status.SetBars({}, 1, {});  // every point of the total
+        status.SetBars({}, 2, 57);  // and a write-cache move of five or more
+        status.SetBars({}, {}, 57); // as shown
+    });
+    EXPECT_EQ(status.Showings, 4);
+    EXPECT_EQ(status.TrackBar(), 0);
+    EXPECT_EQ(status.TotalBar(), 2);
+    EXPECT_EQ(status.BufferBar(), 57);
 }
 
 class StatusWindow : public ::testing::Test {
