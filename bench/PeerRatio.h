@@ -149,6 +149,14 @@ inline void PeerTimed(benchmark::internal::Benchmark* b) {
         ->Setup(SettleWorkFolder);
 }
 
+// Register the sides of a pair whose runs last less than a second or so and move hundreds of
+// megabytes with ->Apply(PeerTimedShort): more repetitions, since a burst of load on the machine
+// (others' memory and disk traffic more than their CPU) can take all five.
+inline void PeerTimedShort(benchmark::internal::Benchmark* b) {
+    PeerTimed(b);
+    b->Repetitions(9);
+}
+
 // One comparison: our benchmark, the peer's, and the ratio aimed for.
 struct TPeerPair {
     std::string Ours, Peer;

@@ -41,8 +41,8 @@ void BM_SoxDecode(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ADPCMConverterDecode)->Apply(PeerTimed);
-BENCHMARK(BM_SoxDecode)->Apply(PeerTimed);
+BENCHMARK(BM_ADPCMConverterDecode)->Apply(PeerTimedShort);
+BENCHMARK(BM_SoxDecode)->Apply(PeerTimedShort);
 
 } // namespace
 

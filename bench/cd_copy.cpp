@@ -54,8 +54,8 @@ void BM_DdSox(benchmark::State& state) {
         CheckCopy(state, "dd and sox", out);
 }
 
-BENCHMARK(BM_CopyChain)->Apply(PeerTimed);
-BENCHMARK(BM_DdSox)->Apply(PeerTimed);
+BENCHMARK(BM_CopyChain)->Apply(PeerTimedShort);
+BENCHMARK(BM_DdSox)->Apply(PeerTimedShort);
 
 } // namespace
 

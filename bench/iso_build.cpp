@@ -122,8 +122,8 @@ void BM_Genisoimage(benchmark::State& state) {
         Check(state, "genisoimage's image holds the whole tree (isoinfo)", ImageProblem(iso));
 }
 
-BENCHMARK(BM_Iso9660Builder)->Apply(PeerTimed);
-BENCHMARK(BM_Genisoimage)->Apply(PeerTimed);
+BENCHMARK(BM_Iso9660Builder)->Apply(PeerTimedShort);
+BENCHMARK(BM_Genisoimage)->Apply(PeerTimedShort);
 
 } // namespace
 

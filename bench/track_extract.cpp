@@ -54,9 +54,9 @@ void BM_Dd(benchmark::State& state) {
     QFile::remove(out);
 }
 
-BENCHMARK(BM_CookMode1)->Apply(PeerTimed);
-BENCHMARK(BM_AudioToWav)->Apply(PeerTimed);
-BENCHMARK(BM_Dd)->Apply(PeerTimed);
+BENCHMARK(BM_CookMode1)->Apply(PeerTimedShort);
+BENCHMARK(BM_AudioToWav)->Apply(PeerTimedShort);
+BENCHMARK(BM_Dd)->Apply(PeerTimedShort);
 
 } // namespace
 
