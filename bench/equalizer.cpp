@@ -11,6 +11,7 @@
 #include "PumpChain.h"
 
 #include <cmath>
+#include <complex>
 
 namespace {
 
@@ -27,15 +28,35 @@ std::vector<TMMEQBand> ActiveBands() {
     return bands;
 }
 
+// A band's width for sox: the octaves from its centre to its upper edge.
+double Octaves(const TMMEQBand& band) {
+    return std::log2((band.f1 + band.f2 / 2) / band.f1);
+}
+
 // sox's arguments for the same bands from the input to out.
 QStringList SoxArguments(const QString& out) {
     QStringList args{Input(), out};
     for (const TMMEQBand& band : ActiveBands())
-        // A band's half-height width: the octaves from its centre to its upper edge.
-        args << "equalizer" << QString::number(band.f1)
-             << QString::number(std::log2((band.f1 + band.f2 / 2) / band.f1)) + "o"
+        args << "equalizer" << QString::number(band.f1) << QString::number(Octaves(band)) + "o"
              << QString::number(band.Gain);
     return args;
+}
+
+// The response in dB at a frequency of sox's equalizer effects for the bands: one peaking
+// filter of the audio EQ cookbook per band, as wide as sox was told, one after the other.
+// Their shapes differ from the equalizer's (they overlap further), so sox is held to its own.
+double SoxResponseDb(const std::vector<TMMEQBand>& bands, double frequency) {
+    const std::complex<double> z = std::polar(1.0, -2 * M_PI * frequency / 44100);
+    double db = 0;
+    for (const TMMEQBand& band : bands) {
+        const double a = std::pow(10, band.Gain / 40), w0 = 2 * M_PI * band.f1 / 44100;
+        const double alpha = std::sin(w0) * std::sinh(std::log(2) / 2 * Octaves(band) * w0 / std::sin(w0));
+        const double c = 2 * std::cos(w0);
+        const std::complex<double> numerator = (1 + alpha * a) - c * z + (1 - alpha * a) * z * z;
+        const std::complex<double> denominator = (1 + alpha / a) - c * z + (1 - alpha / a) * z * z;
+        db += 20 * std::log10(std::abs(numerator / denominator));
+    }
+    return db;
 }
 
 void CheckLength(benchmark::State& state, const QString& who, const QString& wav) {
@@ -46,10 +67,11 @@ void CheckLength(benchmark::State& state, const QString& who, const QString& wav
 }
 
 // The gain in dB of processed over input at a frequency: their powers there (Goertzel's
-// filter over Hann-windowed frames of 8,192 samples, each a few hertz wide) over twenty seconds
-// of the left channel.
+// filter over Hann-windowed frames of 32,768 samples, narrow enough at the lowest bands, a few
+// hertz apart, to show the response at their centres rather than around them) over twenty
+// seconds of the left channel.
 double GainDb(const TSamples& input, const TSamples& processed, double frequency) {
-    constexpr int Frame = 8192;
+    constexpr int Frame = 32768;
     const double coefficient = 2 * std::cos(2 * M_PI * frequency / 44100);
     auto power = [&](const TSamples& s) {
         double total = 0;
@@ -70,16 +92,17 @@ double GainDb(const TSamples& input, const TSamples& processed, double frequency
 }
 
 // What is wrong with an equalised sound (empty: nothing): at each band's centre its gain over
-// the input must be the equalizer's designed response there, within tolerance dB.
-QString ResponseProblem(const QString& wav, double tolerance) {
+// the input must be the response there that the bands were given (by responseDb), within
+// tolerance dB.
+QString ResponseProblem(const QString& wav, double (*responseDb)(const std::vector<TMMEQBand>&, double),
+                        double tolerance) {
     static const TSamples input = TSamples::From(WavSamples(Input()), 2);
     const TSamples processed = TSamples::From(WavSamples(wav), 2);
     if (!processed.Ok)
         return "it does not decode";
     const std::vector<TMMEQBand> bands = ActiveBands();
     for (const TMMEQBand& band : bands) {
-        const double measured = GainDb(input, processed, band.f1),
-                     designed = EqualizerResponseDb(bands, band.f1);
+        const double measured = GainDb(input, processed, band.f1), designed = responseDb(bands, band.f1);
         if (std::abs(measured - designed) > tolerance)
             return QString("%1 dB at %2 Hz, where %3 dB were designed")
                 .arg(measured, 0, 'f', 1)
@@ -107,7 +130,7 @@ void BM_Equalizer(benchmark::State& state) {
     CheckLength(state, "the equalizer", out);
     // The designed response, but for the lowest bands, which the transform's resolution widens.
     Check(state, "the equalizer's output has the designed gain at each band's centre (within 2.5 dB)",
-          ResponseProblem(out, 2.5));
+          ResponseProblem(out, EqualizerResponseDb, 2.5));
 }
 
 void BM_SoxEqualizer(benchmark::State& state) {
@@ -116,9 +139,8 @@ void BM_SoxEqualizer(benchmark::State& state) {
     if (state.error_occurred())
         return;
     CheckLength(state, "sox", out);
-    // sox's filters spread wider than the equalizer's.
-    Check(state, "sox's output has the designed gain at each band's centre (within 3 dB)",
-          ResponseProblem(out, 3));
+    Check(state, "sox's output has its filters' gain at each band's centre (within 1 dB)",
+          ResponseProblem(out, SoxResponseDb, 1));
 }
 
 BENCHMARK(BM_Equalizer)->Apply(PeerTimed);
