@@ -16,11 +16,11 @@ template <std::int64_t... Sizes> void GrowthTimed(benchmark::internal::Benchmark
     PeerTimed(b);
 }
 
-// For sizes that last a fraction of a second and move much memory: the fastest of nine, as a
-// burst of others' work on a busy machine can take all of five.
+// For sizes that last a fraction of a second and move much memory: repeated as a short pair's
+// sides are (PeerTimedShort).
 template <std::int64_t... Sizes> void GrowthTimedShort(benchmark::internal::Benchmark* b) {
-    GrowthTimed<Sizes...>(b);
-    b->Repetitions(9);
+    (b->Arg(Sizes), ...);
+    PeerTimedShort(b);
 }
 
 // The wall time of name at size, in seconds; 0 when it did not run or failed.
