@@ -11,8 +11,12 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 seconds=20
 [ "$mode" = long ] && seconds=300
+# Optimised as fuzzing builds usually are: -O1, with line tables for the reports' stacks,
+# which takes about a quarter less compiler time than -O2 with full debug information.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
 names=()
 for t in "${targets[@]}"; do names+=("fuzz_$(basename "$t" .cpp)"); done
 cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
@@ -29,16 +33,31 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 # its caller are kept, which repeat from run to run; a report still shows the full stack of the
 # faulty access.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=2}
-for n in "${names[@]}"; do
-  corpus="tests/fuzz/corpus/${n#fuzz_}"
+# Leaks inside system libraries that keep no frame pointers (see the file).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
+# As many targets at a time as there are cores, each for its own time.
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+run() {
+  local n=$1 corpus="tests/fuzz/corpus/${1#fuzz_}" work
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "fuzz: $n for ${seconds}s"
-  build-fuzz/fuzz/"$n" -max_total_time="$seconds" -print_final_stats=0 "$work" >"$work.log" 2>&1 || {
-    tail -n 60 "$work.log"
-    echo "fuzz: $n FAILED"
-    exit 1
-  }
+  if build-fuzz/fuzz/"$n" -max_total_time="$seconds" -print_final_stats=1 "$work" >"$work.log" 2>&1; then
+    echo "fuzz: $n clean, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work.log" | grep -o '[0-9]*$') runs"
+  else
+    { tail -n 60 "$work.log"; echo "fuzz: $n FAILED"; } >"$results/$n"
+  fi
   rm -rf "$work" "$work.log"
+}
+for n in "${names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+  run "$n" &
 done
+wait
+failed=("$results"/*)
+if [ ${#failed[@]} -gt 0 ]; then
+  cat "${failed[@]}"
+  exit 1
+fi
 echo "fuzz: all targets ran clean"

@@ -2,8 +2,9 @@
 // and an MP3 under names the seeds use; every box is answered and every file prompt
 // cancelled, as a user who gives up would.
 
+#include "FuzzWindows.h"
+
 #include "engine/layout/Cue.h"
-#include "platform/runtime/Dialogs.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,11 +15,6 @@
 #include <cstdint>
 
 namespace {
-class TCancellingDialogs : public TDialogService {
-public:
-    TDialogAnswer Ask(const TDialogRequest&) override { return {}; }
-};
-
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))

@@ -2,33 +2,21 @@
 // project, settings, template preview); whatever the rest holds gives a document or a
 // clear error, never a crash or a hang.
 
+#include "FuzzWindows.h"
+
 #include "designer/DesignerSettings.h"
 #include "designer/LabelDocument.h"
 #include "designer/TemplatePreview.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-// Label objects are widgets: they need an application, here on the offscreen platform.
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "fuzz_label_files";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Application();
+    // Label objects are widgets: they need an application.
+    OffscreenApplication("fuzz_label_files");
     if (size == 0)
         return 0;
     static QTemporaryDir dir;
