@@ -285,6 +285,9 @@ private:
     // The enabling of Record DVD, Stop, Preview and Save as MP3 (-1 leaves one as it is).
     void EnableRecordingCommands(int record, int stop, int preview, int save);
     void WriterStopped(); // the file could take no more while recording
+    // Ends a recording (or a preview) that cannot go on: storedvd.wav is completed with
+    // what was recorded, the commands are as after Stop, and the user reads why.
+    void RecordingEnded(const QString& why);
     void Scan(bool forward);
     void PlayChapterStep(bool next);
     // After a chapter command: "Titles : Chapters" is offered when chapter play is

@@ -96,13 +96,22 @@ QWidget* TSolvane::BuildRecording() {
     WaveFile->Wave()->FileMustExist = false;
     MMConnector1->SetInput(DSWaveIn);
     WaveFile->SetInput(MMConnector1);
-    // A file that could take no more ends the recording (after the chain's call returns).
+    // A file that could take no more ends the recording, and so does a capture whose
+    // device failed (a sound server that went away), each after the call that tells it.
     WaveFile->OnClose = [this](QObject*) {
         if (WaveFile->StopReason() != wsrNone)
             PostToGuiThread([window = QPointer<TSolvane>(this)] {
                 if (window)
                     RunGuarded([&] { window->WriterStopped(); });
             });
+    };
+    DSWaveIn->OnError = [this](QObject*) {
+        const QString why =
+            QStringLiteral("The recording device failed: ") + DSWaveIn->LastError() + QStringLiteral(".");
+        PostToGuiThread([window = QPointer<TSolvane>(this), why] {
+            if (window)
+                RunGuarded([&] { window->RecordingEnded(why); });
+        });
     };
 
     LameCoder1 = Named(new TLameCoder(this), QStringLiteral("LameCoder1"));
@@ -289,8 +298,6 @@ void TSolvane::WriterStopped() {
     if (reason == wsrNone)
         return;
     const QString name = RecordingFileName();
-    if (RecordingFlag == QLatin1String("yes"))
-        KamButton15Click();
     QString why;
     if (reason == wsrDiskFull)
         why = QStringLiteral("The disk that holds %1 is full.");
@@ -298,7 +305,20 @@ void TSolvane::WriterStopped() {
         why = QStringLiteral("%1 has reached the largest size of a WAVE file (4 GB).");
     else
         why = QStringLiteral("%1 could not be written.");
-    MessageDlg(why.arg(name) + QStringLiteral("\r\n") + KeptText, mtError, mbOK);
+    RecordingEnded(why.arg(name));
+}
+
+void TSolvane::RecordingEnded(const QString& why) {
+    const bool recording = RecordingFlag == QLatin1String("yes");
+    if (recording) {
+        KamButton15Click();
+    } else if (DSWaveIn->Opened()) {
+        DSWaveIn->Stop();
+        DSWaveIn->Close();
+        Label56->setText(WaitingText);
+    }
+    if (!why.isEmpty())
+        MessageDlg(recording ? why + QStringLiteral("\r\n") + KeptText : why, mtError, mbOK);
 }
 
 // Save as MP3: the recording is encoded here, in the GUI thread, which the encoder keeps

@@ -72,6 +72,7 @@ void TMMDeviceComponent::Start() {
         FRetired = std::move(FThread);
     }
     FLastError.clear();
+    FRunFailure.clear();
     TMMCustomSoundComponent::Start();
     FEndHandled = false;
     FThread = std::make_unique<TThreadImpl>(this);
@@ -101,6 +102,7 @@ void TMMDeviceComponent::ThreadEnded() {
     if (FEndHandled || !FThread)
         return;
     FEndHandled = true;
+    const bool failed = FThread->FatalException || !FRunFailure.isEmpty();
     if (FThread->FatalException) {
         try {
             std::rethrow_exception(FThread->FatalException);
@@ -109,9 +111,11 @@ void TMMDeviceComponent::ThreadEnded() {
         } catch (...) {
             FLastError = QStringLiteral("Unknown error");
         }
-        if (OnError)
-            OnError(this);
+    } else {
+        FLastError = FRunFailure;
     }
+    if (failed && OnError)
+        OnError(this);
     ThreadStopped();
     TMMCustomSoundComponent::Stop();
     if (OnStop)

@@ -42,6 +42,9 @@ protected:
     bool Pull(TMMWaveHdr& header);
     // Passes a filled buffer downstream and to OnBufferReady.
     void Push(TMMWaveHdr& header);
+    // Ends the run as failed (from the thread, which then returns): the end handler reports
+    // why through LastError and OnError, as it does for an exception.
+    void RunFailed(const QString& why) { FRunFailure = why; }
     // The buffer size in force, at least one block and at least 4 bytes.
     int SafeBufferSize() const;
 
@@ -53,4 +56,5 @@ private:
     std::unique_ptr<TMMDSPThread> FRetired; // the last run's finished thread
     bool FEndHandled = true;
     QString FLastError;
+    QString FRunFailure; // set by the thread, read once it has ended
 };

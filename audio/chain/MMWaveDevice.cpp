@@ -58,7 +58,8 @@ void TMMWaveDeviceComponent::Start() {
     if (FDevice) {
         const TWaveFormatEx* f = GetPWaveFormat();
         if (!f || int(f->nSamplesPerSec) != FDeviceFormat.SampleRate ||
-            f->nChannels != FDeviceFormat.Channels || f->wBitsPerSample != FDeviceFormat.BitsPerSample)
+            f->nChannels != FDeviceFormat.Channels || f->wBitsPerSample != FDeviceFormat.BitsPerSample ||
+            !FDevice->Failure().isEmpty())
             Close();
     }
     TMMDeviceComponent::Start();

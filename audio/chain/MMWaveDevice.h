@@ -27,8 +27,8 @@ public:
 
     void Open() override;
     void Close() override;
-    // A device opened for another format than the chain's now (a new file in the source)
-    // is closed and opened again for it.
+    // A device opened for another format than the chain's now (a new file in the source),
+    // or one that failed, is closed and opened again.
     void Start() override;
     void Pause() override;
     void Restart() override;

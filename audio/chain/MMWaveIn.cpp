@@ -64,8 +64,11 @@ void TMMWaveIn::Run() {
     header.lpData = buffer.data();
     header.dwBufferLength = std::uint32_t(buffer.size());
     while (!Terminated()) {
-        if (!device->Read(buffer.data(), buffer.size()))
+        if (!device->Read(buffer.data(), buffer.size())) {
+            if (const QString why = device->Failure(); !why.isEmpty())
+                RunFailed(why);
             return;
+        }
         header.dwBytesRecorded = header.dwBufferLength;
         FRecorded += header.dwBytesRecorded;
         Push(header);

@@ -1,7 +1,9 @@
 #pragma once
-// The wave output: plays what the chain above it delivers on a sound device, keeping
-// NumBuffers buffers queued, and pushes each buffer downstream once it has been played
-// (to the meters). At the end of the data it plays out what is queued and stops itself.
+// The wave output: plays what the chain above it delivers on a sound device, which holds
+// NumBuffers buffers and is fed whenever it asks for more, and pushes each buffer
+// downstream once it has been heard (to the meters). At the end of the data it plays out
+// what is queued and stops itself. A device that fails ends the run with its reason in
+// LastError.
 
 #include "audio/chain/MMWaveDevice.h"
 

@@ -631,8 +631,21 @@ void TDVDEngine::Present() {
             PresentPosition(due->Title, due->Chapter, due->TitleTime);
         Show(due->Image);
     }
-    while (!FSounds.empty() && FSounds.front().At <= now + kSoundAhead) {
-        WriteSound(FSounds.front().Samples);
+    // Sound goes out once it is due within kSoundAhead, and sooner while the output asks
+    // for more: its server then holds as much as its stream's target, so that a thread
+    // held up on a busy machine does not leave it to run dry.
+    std::int64_t room = FOutput ? FOutput->Writable() : 0;
+    while (!FSounds.empty()) {
+        const auto bytes = std::int64_t(FSounds.front().Samples.size() * sizeof(std::int16_t));
+        if (FSounds.front().At > now + kSoundAhead && bytes > room)
+            break;
+        room -= bytes;
+        if (!WriteSound(FSounds.front().Samples)) {
+            // The sound server went away or the stream failed: the playback ends with the
+            // disc's unexpected error, and the next rendering opens the output again.
+            Fail(TDVDError::Unexpected);
+            return;
+        }
         FSounds.pop_front();
     }
 }
@@ -657,11 +670,10 @@ void TDVDEngine::PresentPosition(int title, int chapter, std::int64_t titleTime)
     Emit(TDVDEvent::OfTime(TDVDTime::FromSeconds(second)));
 }
 
-void TDVDEngine::WriteSound(const std::vector<std::int16_t>& samples) {
+bool TDVDEngine::WriteSound(const std::vector<std::int16_t>& samples) {
     const std::size_t bytes = samples.size() * sizeof(std::int16_t);
     TPlaybackMix::Instance().Write(samples.data(), bytes);
-    if (FOutput)
-        FOutput->Write(samples.data(), bytes);
+    return !FOutput || FOutput->Write(samples.data(), bytes) || FOutput->Failure().isEmpty();
 }
 
 void TDVDEngine::Show(const QImage& picture) {

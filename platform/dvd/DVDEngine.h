@@ -20,6 +20,8 @@ public:
     // output may be null: then the sound goes to the playback mix alone.
     explicit TDVDEngine(TWaveOutDevice* output);
     ~TDVDEngine();
+    // Another output in place of the one given (with the engine stopped).
+    void SetOutput(TWaveOutDevice* output) { FOutput = output; }
     TDVDEngine(const TDVDEngine&) = delete;
     TDVDEngine& operator=(const TDVDEngine&) = delete;
 
@@ -100,7 +102,8 @@ private:
     void Show(const QImage& picture);
     void Recompose();
     void UpdateHighlight();
-    void WriteSound(const std::vector<std::int16_t>& samples);
+    // False when the output has failed (its reason in its Failure).
+    bool WriteSound(const std::vector<std::int16_t>& samples);
     std::int64_t Now() const;
     void StartClock(std::int64_t at);
     int AudioPhysical() const;

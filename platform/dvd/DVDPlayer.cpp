@@ -38,10 +38,10 @@ TDVDPlayer::~TDVDPlayer() {
     {
         std::lock_guard lock(FMutex);
         FQuit = true;
+        if (FOutput)
+            FOutput->Interrupt();
     }
     FWake.notify_all();
-    if (FOutput)
-        FOutput->Interrupt();
     FThread.join();
     *FSelf = nullptr;
     FEngine.reset();
@@ -49,6 +49,17 @@ TDVDPlayer::~TDVDPlayer() {
 }
 
 // --- The engine thread ------------------------------------------------------------------
+
+// An output that failed (its sound server went away), or none because there was no server,
+// is opened again for the next disc, so that Play works once a server is back.
+void TDVDPlayer::ReopenOutput(TDVDEngine& engine) {
+    if (FOutput && FOutput->Failure().isEmpty())
+        return;
+    std::unique_ptr<TWaveOutDevice> output = OpenOutput();
+    engine.SetOutput(output.get());
+    std::lock_guard lock(FMutex);
+    FOutput.swap(output);
+}
 
 void TDVDPlayer::Loop() {
     while (!FQuit) {
@@ -179,7 +190,11 @@ TDVDRenderStatus TDVDPlayer::RenderDvdVideoVolume(const QString& location) {
     auto status = std::make_shared<TDVDRenderStatus>();
     status->VolumeUnknown = true;
     const QString devDir = FDevDir;
-    Call([status, location, devDir](TDVDEngine& e) { *status = e.Open(location, devDir); });
+    Call([this, status, location, devDir](TDVDEngine& e) {
+        e.Close();
+        ReopenOutput(e);
+        *status = e.Open(location, devDir);
+    });
     FDiscPresent = true;
     FWaitFor = 0;
     return *status;

@@ -66,11 +66,12 @@ private:
     template <class T> bool Ask(std::function<bool(TDVDEngine&, T&)> fn, T& out);
     void Loop();
     void PollDrive(TDVDEngine& engine);
+    void ReopenOutput(TDVDEngine& engine); // in the engine thread
     void Deliver(const TDVDEvent& e);
     void DeliverPicture(const QImage& picture);
 
     QString FDevDir;
-    std::unique_ptr<TWaveOutDevice> FOutput;
+    std::unique_ptr<TWaveOutDevice> FOutput; // replaced under FMutex, in the engine thread
     std::unique_ptr<TDVDEngine> FEngine;
     QPointer<TDVDVideoWindow> FVideo; // a window it was moved into may delete it first
     std::shared_ptr<TDVDPlayer*> FSelf;

@@ -83,6 +83,11 @@ bool TNullWaveOut::Write(const void*, std::size_t bytes) {
     return true;
 }
 
+std::int64_t TNullWaveOut::Writable() {
+    std::lock_guard lock(FMutex);
+    return std::max<std::int64_t>(0, FCapacity - (FWritten - PlayedLocked()));
+}
+
 std::int64_t TNullWaveOut::Played() {
     std::lock_guard lock(FMutex);
     return PlayedLocked();

@@ -32,6 +32,7 @@ private:
 template <class TInterface> class TNullDevice : public TInterface {
 public:
     explicit TNullDevice(const TWaveDeviceFormat& format) : FClock(format) { FClock.Mark(0); }
+    QString Failure() const override { return {}; }
     void Pause() override {
         std::lock_guard lock(FMutex);
         FClock.Pause();
@@ -75,6 +76,7 @@ public:
     TNullWaveOut(const TWaveDeviceFormat& format, int bufferSize, int numBuffers);
     QString ProductName() const override { return QStringLiteral("Null Output"); }
     bool Write(const void* data, std::size_t bytes) override;
+    std::int64_t Writable() override;
     std::int64_t Played() override;
     bool WaitPlayed(std::int64_t bytes) override;
     void EndOfData() override {}

@@ -115,6 +115,7 @@ void ApplyCaptureVolume(void* data, std::size_t bytes) {
 class TPlaybackMixIn : public TWaveInDevice {
 public:
     QString ProductName() const override { return TPlaybackMix::ProductName(); }
+    QString Failure() const override { return {}; }
 
     void Pause() override {
         std::lock_guard lock(FMutex);

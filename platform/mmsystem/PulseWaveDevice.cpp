@@ -96,7 +96,9 @@ pa_sample_spec SampleSpec(const TWaveDeviceFormat& format) {
 }
 
 // One stream of a device, made again from scratch by a flush. Every call but the
-// constructor and the destructor is made with the loop locked.
+// constructor and the destructor is made with the loop locked. A playback stream asks for
+// as much as its buffers hold in all, the server's share of it included, so that sound is
+// heard that long after it is written.
 class TPulseStream {
 public:
     // A capture stream starts corked: it hears nothing until it is restarted.
@@ -129,22 +131,35 @@ public:
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
         attr.tlength = FBufferSize * FNumBuffers;
-        attr.prebuf = FBufferSize;
+        // The server's own start level, its whole target: a stream that starts with less
+        // than that on a sink whose buffer reaches further ahead makes the sink take back
+        // what it has mixed, and sound is lost on the way.
+        attr.prebuf = std::uint32_t(-1);
         attr.minreq = FBufferSize;
         attr.fragsize = FBufferSize;
-        auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                       (Paused ? PA_STREAM_START_CORKED : 0));
+        const auto flags =
+            pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                              PA_STREAM_ADJUST_LATENCY | (Paused ? PA_STREAM_START_CORKED : 0));
         const char* dev = FDevice.isEmpty() ? nullptr : FDevice.constData();
         int result;
         if (FPlayback) {
             pa_stream_set_write_callback(
                 FStream, [](pa_stream*, size_t, void* loop) { SignalLoop(loop); }, Loop());
+            pa_stream_set_underflow_callback(
+                FStream,
+                [](pa_stream*, void* self) {
+                    static_cast<TPulseStream*>(self)->RanDry = true;
+                    SignalLoop(static_cast<TPulseStream*>(self)->Loop());
+                },
+                this);
+            pa_stream_set_started_callback(
+                FStream, [](pa_stream*, void* self) { static_cast<TPulseStream*>(self)->RanDry = false; },
+                this);
             result = pa_stream_connect_playback(FStream, dev, &attr, flags, nullptr, nullptr);
         } else {
             pa_stream_set_read_callback(
                 FStream, [](pa_stream*, size_t, void* loop) { SignalLoop(loop); }, Loop());
-            result = pa_stream_connect_record(FStream, dev, &attr,
-                                              pa_stream_flags_t(flags | PA_STREAM_ADJUST_LATENCY));
+            result = pa_stream_connect_record(FStream, dev, &attr, flags);
         }
         pa_stream_state_t state = PA_STREAM_UNCONNECTED;
         if (result >= 0)
@@ -163,14 +178,53 @@ public:
         pa_stream_set_state_callback(FStream, nullptr, nullptr);
         pa_stream_set_write_callback(FStream, nullptr, nullptr);
         pa_stream_set_read_callback(FStream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(FStream, nullptr, nullptr);
+        pa_stream_set_started_callback(FStream, nullptr, nullptr);
         pa_stream_disconnect(FStream);
         pa_stream_unref(FStream);
         FStream = nullptr;
+        RanDry = false;
     }
+    // Connects again from scratch; a server that is gone fails the stream.
+    void Reconnect() {
+        Disconnect();
+        try {
+            Connect();
+        } catch (const EWaveDeviceError& e) {
+            Fail(QString::fromUtf8(e.what()));
+        }
+    }
+    // Whether the connection and the stream work; the first time they do not, it keeps why.
+    bool Alive() {
+        if (!FFailure.isEmpty())
+            return false;
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext.Context())))
+            Fail(QStringLiteral("The sound server went away (") + FContext.Error() + QStringLiteral(")"));
+        else if (!FStream || pa_stream_get_state(FStream) != PA_STREAM_READY)
+            Fail(QStringLiteral("The sound device failed (") + FContext.Error() + QStringLiteral(")"));
+        return FFailure.isEmpty();
+    }
+    void Fail(const QString& why) {
+        if (FFailure.isEmpty())
+            FFailure = why;
+        if (FStream)
+            Disconnect();
+    }
+    QString Failure() const { return FFailure; }
     void Cork(bool cork) {
         Paused = cork;
-        FContext.Finish(pa_stream_cork(
-            FStream, cork, [](pa_stream*, int, void* loop) { SignalLoop(loop); }, Loop()));
+        if (Alive())
+            FContext.Finish(pa_stream_cork(
+                FStream, cork, [](pa_stream*, int, void* loop) { SignalLoop(loop); }, Loop()));
+    }
+    // A stream that ran dry and holds less than it waits for before it plays would never
+    // move again on its own: it plays what it holds.
+    void Unstick() {
+        if (!RanDry || Paused || !Alive())
+            return;
+        RanDry = false;
+        if (pa_operation* op = pa_stream_trigger(FStream, nullptr, nullptr))
+            pa_operation_unref(op);
     }
     void Interrupt() {
         Interrupted = true;
@@ -181,6 +235,7 @@ public:
     // Also kept atomic (besides the loop's lock) for checkers that cannot see that lock.
     std::atomic<bool> Interrupted{false};
     std::atomic<bool> Paused;
+    std::atomic<bool> RanDry{false}; // an underrun, and no start since
 
 private:
     // The description of the sink or source the stream went to (a default one included).
@@ -221,6 +276,7 @@ private:
     std::uint32_t FBufferSize, FNumBuffers;
     pa_stream* FStream = nullptr;
     QString FProductName;
+    QString FFailure;
 };
 
 // What the sound server's output and input share: their stream, and how it pauses,
@@ -231,6 +287,10 @@ public:
                  int numBuffers)
         : FStream(device, format, playback, bufferSize, numBuffers) {}
     QString ProductName() const override { return FStream.ProductName(); }
+    QString Failure() const override {
+        TLoopLock lock(FStream.Loop());
+        return FStream.Failure();
+    }
     void Pause() override {
         TLoopLock lock(FStream.Loop());
         FStream.Cork(true);
@@ -251,30 +311,37 @@ protected:
 class TPulseWaveOut : public TPulseDevice<TWaveOutDevice> {
 public:
     TPulseWaveOut(const QString& sink, const TWaveDeviceFormat& format, int bufferSize, int numBuffers)
-        : TPulseDevice(sink, format, true, bufferSize, numBuffers), FBytesPerSecond(format.BytesPerSecond()) {
-    }
+        : TPulseDevice(sink, format, true, bufferSize, numBuffers), FBytesPerSecond(format.BytesPerSecond()),
+          FFrame(std::size_t(format.BytesPerFrame())) {}
 
+    // Writes as much as the server asks for, and waits for it to ask again.
     bool Write(const void* data, std::size_t bytes) override {
         TLoopLock lock(FStream.Loop());
         const auto* p = static_cast<const std::uint8_t*>(data);
         while (bytes > 0) {
-            if (FStream.Interrupted)
+            if (FStream.Interrupted || !FStream.Alive())
                 return false;
-            const std::size_t room = pa_stream_writable_size(FStream.Stream());
-            if (room == std::size_t(-1))
-                throw EWaveDeviceError("The sound device failed");
+            const std::size_t room = WritableLocked();
             if (room == 0) {
                 FStream.Wait();
                 continue;
             }
             const std::size_t n = std::min(room, bytes);
-            if (pa_stream_write(FStream.Stream(), p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-                throw EWaveDeviceError("The sound device failed");
+            if (pa_stream_write(FStream.Stream(), p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+                FStream.Fail(QStringLiteral("The sound device failed"));
+                return false;
+            }
             p += n;
             bytes -= n;
             FWritten += std::int64_t(n);
         }
+        FStream.Unstick();
         return true;
+    }
+
+    std::int64_t Writable() override {
+        TLoopLock lock(FStream.Loop());
+        return FStream.Alive() ? std::int64_t(WritableLocked()) : 0;
     }
 
     std::int64_t Played() override {
@@ -288,14 +355,13 @@ public:
             bool paused;
             {
                 TLoopLock lock(FStream.Loop());
-                if (FStream.Interrupted)
+                if (FStream.Interrupted || !FStream.Alive())
                     return false;
-                if (pa_stream_get_state(FStream.Stream()) != PA_STREAM_READY)
-                    throw EWaveDeviceError("The sound device failed");
                 played = PlayedLocked();
                 paused = FStream.Paused;
                 if (played >= std::min(bytes, FWritten.load()))
                     return true;
+                FStream.Unstick();
             }
             const std::int64_t ms =
                 paused ? kMaxRestMs
@@ -306,6 +372,8 @@ public:
 
     void EndOfData() override {
         TLoopLock lock(FStream.Loop());
+        if (!FStream.Alive())
+            return;
         pa_operation* op = pa_stream_drain(
             FStream.Stream(),
             [](pa_stream*, int, void* self) {
@@ -319,26 +387,32 @@ public:
 
     void Flush() override {
         TLoopLock lock(FStream.Loop());
-        FStream.Disconnect();
         FWritten = 0;
         FDrained = false;
         FStream.Interrupted = false;
         FStream.Paused = false;
-        FStream.Connect();
+        if (FStream.Alive())
+            FStream.Reconnect();
     }
 
 private:
+    // Whole frames of what the server asks for.
+    std::size_t WritableLocked() const {
+        const std::size_t room = pa_stream_writable_size(FStream.Stream());
+        return room == std::size_t(-1) ? 0 : room - room % FFrame;
+    }
     std::int64_t PlayedLocked() const {
         if (FDrained)
             return FWritten;
         pa_usec_t time = 0;
-        if (pa_stream_get_time(FStream.Stream(), &time) < 0)
+        if (!FStream.Stream() || pa_stream_get_time(FStream.Stream(), &time) < 0)
             return 0;
         const auto bytes = std::int64_t(pa_usec_to_bytes(time, &FStream.Spec()));
         return std::clamp<std::int64_t>(bytes, 0, FWritten.load());
     }
 
     std::int64_t FBytesPerSecond;
+    std::size_t FFrame;
     std::atomic<std::int64_t> FWritten{0};
     std::atomic<bool> FDrained{false};
 };
@@ -353,15 +427,17 @@ public:
         TLoopLock lock(FStream.Loop());
         auto* out = static_cast<std::uint8_t*>(data);
         while (bytes > 0) {
-            if (FStream.Interrupted)
+            if (FStream.Interrupted || !FStream.Alive())
                 return false;
             if (FFragmentSize == 0) {
                 if (pa_stream_readable_size(FStream.Stream()) == 0) {
                     FStream.Wait();
                     continue;
                 }
-                if (pa_stream_peek(FStream.Stream(), &FFragment, &FFragmentSize) < 0)
-                    throw EWaveDeviceError("The sound device failed");
+                if (pa_stream_peek(FStream.Stream(), &FFragment, &FFragmentSize) < 0) {
+                    FStream.Fail(QStringLiteral("The sound device failed"));
+                    return false;
+                }
                 FFragmentRead = 0;
                 if (FFragmentSize == 0)
                     continue;
@@ -383,15 +459,15 @@ public:
     void Flush() override {
         TLoopLock lock(FStream.Loop());
         DropFragment();
-        FStream.Disconnect();
         FStream.Interrupted = false;
         FStream.Paused = true;
-        FStream.Connect();
+        if (FStream.Alive())
+            FStream.Reconnect();
     }
 
 private:
     void DropFragment() {
-        if (FFragmentSize > 0)
+        if (FFragmentSize > 0 && FStream.Alive())
             pa_stream_drop(FStream.Stream());
         FFragment = nullptr;
         FFragmentSize = FFragmentRead = 0;

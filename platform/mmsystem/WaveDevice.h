@@ -33,11 +33,16 @@ struct TWaveDeviceInfo {
 
 // What output and input devices share. Every call but the blocking ones comes from the
 // GUI thread; the blocking ones come from the device thread and return false once
-// Interrupt was called, until Flush.
+// Interrupt was called, until Flush. Opening a device throws EWaveDeviceError; after that
+// no call throws: a device that stops working (its sound server went away, its stream
+// failed) says why in Failure, its blocking calls return false at once, and it stays
+// failed until it is opened again.
 class TWaveDevice {
 public:
     virtual ~TWaveDevice() = default;
     virtual QString ProductName() const = 0;
+    // Why the device no longer works; empty while it does.
+    virtual QString Failure() const = 0;
     // Holds the device's clock (and what it plays or hears) until Restart.
     virtual void Pause() = 0;
     virtual void Restart() = 0;
@@ -50,11 +55,14 @@ public:
 
 class TWaveOutDevice : public TWaveDevice {
 public:
-    // Queues whole frames, waiting while the device has no room.
+    // Queues whole frames, waiting while the device holds all it asks for.
     virtual bool Write(const void* data, std::size_t bytes) = 0;
+    // The bytes the device asks for now: what Write takes without waiting.
+    virtual std::int64_t Writable() = 0;
     // Bytes played since opening or the last Flush, never more than were written.
     virtual std::int64_t Played() = 0;
-    // Waits until Played() reaches bytes; a paused device waits for Restart.
+    // Waits until Played() reaches bytes (at most what was written); a paused device waits
+    // for Restart. A device that ran dry plays what it holds, however little.
     virtual bool WaitPlayed(std::int64_t bytes) = 0;
     // Nothing more follows: what is queued plays out even when it is less than the
     // device waits for before it starts.

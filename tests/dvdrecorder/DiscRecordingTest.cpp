@@ -8,6 +8,9 @@
 #include "support/DVDFixtures.h"
 #include "support/Gui.h"
 #include "support/PulseServer.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SinkRecording.h"
+#include "support/TempAppDir.h"
 #include "support/Tone.h"
 #include "support/Tools.h"
 
@@ -17,6 +20,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 // Eight seconds of title 3 with a pause in the middle: the tone, then silence, then the
 // tone again, in a WAV of the recording's length.
@@ -89,5 +94,68 @@ TEST(SolvaneDiscRecording, TheDefaultSinksMonitorHearsTheDisc) {
     for (qsizetype at = 0; at + 4410 * 4 <= samples.size() && std::abs(level + 18.06) > 1.0; at += 4410 * 4)
         level = ToneLevelDb(s + at / 2, 4410, 1000);
     EXPECT_NEAR(level, -18.06, 1.0);
+    SetWaveBackend(TWaveBackend::Auto);
+}
+
+// The sound server goes away while a disc plays and the sink's monitor is recorded: no
+// crash; the window tells the disc's unexpected error and the recording's end; storedvd.wav
+// holds what was recorded, as soxi reads it; and once the server is back, Stop and Play play
+// through it again.
+TEST(SolvaneDiscRecording, ASoundServerThatGoesAwayEndsTheRecordingWholeAndPlayWorksAgain) {
+    if (!HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    TPulseServer server;
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TTempAppDir app;
+    TScriptedDialogs dialogs;
+    QTemporaryDir noDrives, work;
+    TSolvane w([&] { return std::make_unique<TDVDPlayer>(noDrives.path()); });
+    const std::vector<TWaveDeviceInfo> inputs = WaveInDevices();
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (inputs[i].Name == TPulseServer::SinkName() + ".monitor")
+            w.DSWaveIn->DeviceID = int(i);
+    ASSERT_GT(w.DSWaveIn->DeviceID, 0);
+    w.DVDLocationX = DVDFixture("video");
+    w.Play1->trigger();
+    ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
+    // Title 3 (13 s): the disc still plays when the server goes.
+    ASSERT_TRUE(w.DVDGraph.Navigator().PlayChapterInTitle(3, 1));
+    w.KamButton13->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.DSWaveIn->Position() >= 2000; }, 20000));
+
+    dialogs.Answer(mrOk);
+    dialogs.Answer(mrOk);
+    server.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return w.RecordingFlag == "no" && dialogs.Texts().size() == 2; }, 20000))
+        << dialogs.Texts().join(" | ").toStdString();
+    const QStringList texts = dialogs.Texts();
+    EXPECT_TRUE(texts.filter(QRegularExpression("^Solvane has experienced an internal error")).size() == 1)
+        << texts.join(" | ").toStdString();
+    EXPECT_TRUE(
+        texts
+            .filter(QRegularExpression("^The recording device failed: The sound server went away.*\\r\\n"
+                                       "The recording was stopped; storedvd.wav keeps what was recorded.$"))
+            .size() == 1)
+        << texts.join(" | ").toStdString();
+    EXPECT_EQ(w.Label56->text(), "Engine Waiting.....");
+    EXPECT_TRUE(w.KamButton13->isEnabled());
+    EXPECT_FALSE(w.KamButton15->isEnabled());
+    const QString wav = TSolvane::RecordingFileName();
+    EXPECT_EQ(SoxInfo("-r", wav), "44100");
+    const double recorded = SoxInfo("-D", wav).toDouble();
+    EXPECT_GE(recorded, 2.0);
+    EXPECT_LT(recorded, 30.0);
+    EXPECT_EQ(ReadWavLayout(wav).AfterData, "fact");
+
+    ASSERT_TRUE(server.Start());
+    w.Stop1->trigger();
+    TSinkRecording sink(work.path());
+    ASSERT_EQ(sink.Error(), "");
+    w.Play1->trigger();
+    ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
+    WaitUntil([] { return false; }, 2500);
+    EXPECT_GT(SoundShare(sink.Stop(0), 1.5), 0.9);
+    w.Stop1->trigger();
     SetWaveBackend(TWaveBackend::Auto);
 }

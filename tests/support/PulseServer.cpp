@@ -14,6 +14,10 @@
 #include <unistd.h>
 
 TPulseServer::TPulseServer() : FOldServer(qgetenv("PULSE_SERVER")) {
+    Start();
+}
+
+bool TPulseServer::Start() {
     const QString socket = FDir.filePath("native");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Everything the server keeps goes into the private folder.
@@ -34,7 +38,7 @@ TPulseServer::TPulseServer() : FOldServer(qgetenv("PULSE_SERVER")) {
                      env.toStringList(), log);
     if (!FPid) {
         FError = "pulseaudio could not be started";
-        return;
+        return false;
     }
     qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
     FRunning =
@@ -45,6 +49,19 @@ TPulseServer::TPulseServer() : FOldServer(qgetenv("PULSE_SERVER")) {
         output.open(QIODevice::ReadOnly);
         FError = "pulseaudio did not answer: " + QString::fromLocal8Bit(output.readAll()).trimmed();
     }
+    return FRunning;
+}
+
+void TPulseServer::Kill() {
+    if (Alive()) {
+        ::kill(FPid, SIGKILL);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+        FPid = 0;
+    }
+    FRunning = false;
+    // A killed server leaves its socket behind.
+    QFile::remove(FDir.filePath("native"));
 }
 
 bool TPulseServer::Alive() {

@@ -12,6 +12,10 @@ public:
     TPulseServer();
     // Stops the server it started.
     ~TPulseServer();
+    // Kills the server at once, as a crash would end it (its clients are cut off).
+    void Kill();
+    // Starts it again on the same socket after Kill; false when it did not come up.
+    bool Start();
     TPulseServer(const TPulseServer&) = delete;
     TPulseServer& operator=(const TPulseServer&) = delete;
 

@@ -3,12 +3,18 @@
 #include "audio/chain/MMWaveOut.h"
 #include "support/Gui.h"
 #include "support/PulseServer.h"
+#include "support/SinkRecording.h"
 #include "support/Tone.h"
 #include "support/Tools.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 TEST(SoundServer, ASweepPlayedIsHeardOnTheSinksMonitor) {
@@ -66,4 +72,100 @@ TEST(SoundServer, ASweepPlayedIsHeardOnTheSinksMonitor) {
     const std::vector<double> played = Channel(SoxRawSamples(sweep));
     const std::vector<double> pattern(played.begin() + 22050, played.begin() + 22050 + 2048);
     EXPECT_GT(BestCorrelation(Channel(heard.Data()), pattern), 0.95);
+}
+
+// The player's output through the server in real time, driven from a thread that nothing
+// else wakes (the GUI thread rests in a plain event loop until the stop): every frame is
+// heard once and in order, the run lasts as long as the sound, and the position follows
+// the wall clock from the moment the sound is heard.
+TEST(SoundServer, ThePlayersOutputKeepsTimeWithAPlainEventLoop) {
+    TPulseServer server;
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    if (!HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    QTemporaryDir dir;
+    const QString counting = dir.filePath("counting.wav");
+    constexpr double kSeconds = 4.0;
+    MakeCountingWav(counting, kSeconds);
+    TSinkRecording sink(dir.path());
+    ASSERT_EQ(sink.Error(), "");
+
+    TMMWaveFile source;
+    source.Wave()->SetFileName(counting);
+    TMMWaveOut player; // as the player's is
+    player.SetInput(&source);
+    player.SetBufferSize(8192);
+    player.SetNumBuffers(20);
+    QEventLoop loop;
+    bool stopped = false;
+    player.OnStop = [&](QObject*) {
+        stopped = true;
+        loop.quit();
+    };
+    // The position is read from a thread of its own, so that nothing wakes the GUI thread.
+    std::atomic<bool> ended{false};
+    std::atomic<qint64> heardFrom{-1}, worst{0};
+    QElapsedTimer wall;
+    wall.start();
+    player.Start();
+    std::thread watch([&] {
+        while (!ended) {
+            const qint64 at = wall.elapsed(), position = player.Position();
+            if (position > 0 && heardFrom < 0)
+                heardFrom = at;
+            // A stopped output reads 0 again: only the run itself counts.
+            if (heardFrom >= 0 && position > 0 && position < qint64(kSeconds * 1000) - 100)
+                worst = std::max(worst.load(), std::abs(at - heardFrom - position));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // the deadline, if it never stops
+    if (!stopped)
+        loop.exec();
+    const double took = wall.elapsed() / 1000.0;
+    ended = true;
+    watch.join();
+    player.Close();
+    ASSERT_TRUE(stopped) << "4 s of sound did not play in 30 s";
+
+    const THeardFrames heard = CountHeardFrames(sink.Stop());
+    EXPECT_EQ(heard.Last, qint64(kSeconds * 44100) - 1);
+    // A stream that starts can lose its first milliseconds to the sink, which takes back
+    // what it had mixed ahead; pacat's do too.
+    EXPECT_LT(heard.First, 2205);
+    EXPECT_EQ(heard.Frames, heard.Last - heard.First + 1);
+    EXPECT_EQ(std::make_tuple(heard.Skips, heard.Repeats, heard.Gaps), std::make_tuple(0, 0, 0));
+    // Bounds with room for a loaded machine; the stuck output took many times the sound's
+    // length and its position stood still.
+    EXPECT_LT(took, kSeconds + 2.0);
+    EXPECT_LT(worst.load(), 400);
+}
+
+// A server that goes away while the output plays ends the run with its reason (no
+// exception leaves the thread), and once the server is back the output plays again.
+TEST(SoundServer, AServerThatGoesAwayEndsThePlayAndAStartAfterItsReturnPlays) {
+    TPulseServer server;
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TCounter source; // endless
+    TMMWaveOut player;
+    player.SetInput(&source);
+    QStringList log;
+    player.OnError = [&](QObject*) { log << "error " + player.LastError(); };
+    player.OnStop = [&](QObject*) { log << "stop"; };
+    player.Start();
+    ASSERT_TRUE(WaitUntil([&] { return player.Position() > 300; }, 20000));
+    server.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return log.contains("stop"); }, 20000)) << log.join(", ").toStdString();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith("error The sound server went away")) << log[0].toStdString();
+    EXPECT_FALSE(player.Started());
+
+    ASSERT_TRUE(server.Start());
+    log.clear();
+    player.Start();
+    EXPECT_TRUE(WaitUntil([&] { return player.Position() > 300; }, 20000));
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
+    player.Close();
 }
