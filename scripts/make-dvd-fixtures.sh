@@ -10,6 +10,11 @@
 #                      that play titles 1 and 3
 #   scrambled/VIDEO_TS the titles with the PES scrambling bits set in every pack
 #   truncated/VIDEO_TS the titles with the title set's video file cut short
+#   mixed/VIDEO_TS     one 5 s title with two audio streams of different formats: 0 "de"
+#                      AC-3 and 1 "es" MPEG audio, each its own chirp (see chirp below)
+#   twoac3/VIDEO_TS    the same title with both streams AC-3
+#   mixed-0.wav ...    ffmpeg's decode of each of those streams at 44,100 Hz (mixed-0,
+#                      mixed-1, twoac3-0, twoac3-1)
 set -euo pipefail
 
 out=${1:?usage: make-dvd-fixtures.sh OUTDIR}
@@ -121,6 +126,39 @@ perl -e '
 cp -r "$out/video" "$out/truncated"
 vob="$out/truncated/VIDEO_TS/VTS_01_1.VOB"
 truncate -s $(($(stat -c %s "$vob") / 2048 / 4 * 2048)) "$vob"
+
+# Two discs of one title whose audio streams carry two different chirps, so that a
+# recording tells which stream it holds and whether it runs on without a jump: "de"
+# rises from 200 Hz, "es" falls from 3 kHz, both 6 dB under full scale.
+chirp_de='0.5*sin(2*PI*(200*t+150*t*t))'
+chirp_es='0.5*sin(2*PI*(3000*t-200*t*t))'
+languages() { # name codec-of-the-second-stream
+  ffmpeg -v error -y -f lavfi -i "color=c=yellow:s=720x576:r=25:d=5" \
+    -f lavfi -i "aevalsrc=$chirp_de|$chirp_de:s=48000:d=5" \
+    -f lavfi -i "aevalsrc=$chirp_es|$chirp_es:s=48000:d=5" \
+    -map 0:v -map 1:a -map 2:a -c:v mpeg2video -b:v 400k -g 12 -bf 0 -aspect 4:3 \
+    -c:a:0 ac3 -b:a:0 192k -c:a:1 "$2" -b:a:1 192k -f dvd "$work/$1.mpg"
+  cat >"$work/$1.xml" <<XML
+<dvdauthor dest="$out/$1">
+  <vmgm/>
+  <titleset>
+    <titles>
+      <audio lang="de"/>
+      <audio lang="es"/>
+      <pgc><vob file="$1.mpg"/></pgc>
+    </titles>
+  </titleset>
+</dvdauthor>
+XML
+  (cd "$work" && dvdauthor -x "$1.xml" >/dev/null 2>&1) ||
+    { echo "make-dvd-fixtures: dvdauthor ($1) failed" >&2; exit 1; }
+  # What each stream decodes to, by ffmpeg, at the recording's rate.
+  for s in 0 1; do
+    ffmpeg -v error -y -i "$work/$1.mpg" -map "0:a:$s" -ar 44100 -ac 2 -c:a pcm_s16le "$out/$1-$s.wav"
+  done
+}
+languages mixed mp2
+languages twoac3 ac3
 
 rm -rf "$work"
 echo "$sum" >"$out/stamp"

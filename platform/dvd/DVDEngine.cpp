@@ -89,6 +89,8 @@ void TDVDEngine::Close() {
     FUops.reset();
     FTitle = FChapter = FReadTitle = FReadChapter = 0;
     FAudioChoice = -1;
+    FTitleAudioOf = 0;
+    FTitleAudio = {};
 }
 
 // --- Events -----------------------------------------------------------------------------
@@ -315,13 +317,37 @@ bool TDVDEngine::SelectAudioStream(int stream) {
     return true;
 }
 
-int TDVDEngine::AudioPhysical() const {
+const std::array<int, 8>* TDVDEngine::TitleAudioNumbers() {
+    std::int32_t title = 0, pgcn = 0, pgn = 0;
+    if (!FNav || !dvdnav_is_domain_vts(FNav) || !Ok(dvdnav_current_title_program(FNav, &title, &pgcn, &pgn)))
+        return nullptr;
+    if (title != FTitleAudioOf) {
+        FTitleAudioOf = title;
+        if (!ReadDVDTitleAudio(FSource.Path, title, FTitleAudio))
+            FTitleAudio = {};
+    }
+    return pgcn >= 1 && pgcn <= int(FTitleAudio.Numbers.size()) ? &FTitleAudio.Numbers[std::size_t(pgcn - 1)]
+                                                                : nullptr;
+}
+
+bool TDVDEngine::ChosenAudio(TDVDStreamKind& kind, int& number) {
     const int logical =
         FAudioChoice >= 0 ? FAudioChoice : std::max<int>(0, dvdnav_get_active_audio_stream(FNav));
+    // In a title, the title set says which stream of which kind a logical one is: the
+    // navigator's own lookup knows the numbers alone, and AC-3 0 and MPEG audio 0 are two.
+    if (const std::array<int, 8>* numbers = TitleAudioNumbers(); numbers && logical < 8) {
+        number = (*numbers)[std::size_t(logical)];
+        kind = std::size_t(logical) < FTitleAudio.Kinds.size() ? FTitleAudio.Kinds[std::size_t(logical)]
+                                                               : TDVDStreamKind::Video;
+        return number >= 0;
+    }
+    kind = TDVDStreamKind::Video;
     for (int p = 0; p < 8; ++p)
-        if (dvdnav_get_audio_logical_stream(FNav, std::uint8_t(p)) == logical)
-            return p;
-    return -1;
+        if (dvdnav_get_audio_logical_stream(FNav, std::uint8_t(p)) == logical) {
+            number = p;
+            return true;
+        }
+    return false;
 }
 
 // --- Information ------------------------------------------------------------------------
@@ -367,11 +393,15 @@ bool TDVDEngine::CurrentUOPS(std::uint32_t& uops) {
 bool TDVDEngine::CurrentAudio(int& streams, int& current) {
     if (!FNav)
         return false;
-    // libdvdnav counts no streams: a physical stream that maps to a logical one exists.
+    // libdvdnav counts no streams: in a title its program chain lists them; elsewhere a
+    // physical stream that maps to a logical one exists.
     streams = 0;
-    for (int p = 0; p < 8; ++p)
-        if (dvdnav_get_audio_logical_stream(FNav, std::uint8_t(p)) >= 0)
-            ++streams;
+    if (const std::array<int, 8>* numbers = TitleAudioNumbers())
+        streams = int(std::count_if(numbers->begin(), numbers->end(), [](int n) { return n >= 0; }));
+    else
+        for (int p = 0; p < 8; ++p)
+            if (dvdnav_get_audio_logical_stream(FNav, std::uint8_t(p)) >= 0)
+                ++streams;
     current = FAudioChoice >= 0 ? FAudioChoice : std::max<int>(0, dvdnav_get_active_audio_stream(FNav));
     return true;
 }
@@ -562,7 +592,10 @@ void TDVDEngine::OnNavPacket() {
 }
 
 void TDVDEngine::Demux(const std::uint8_t* block) {
-    const int audio = AudioPhysical();
+    TDVDStreamKind audioKind = TDVDStreamKind::Video;
+    int audio = -1;
+    if (!ChosenAudio(audioKind, audio))
+        audio = -1;
     for (const TDVDPayload& p : SplitDVDPack(block, DVD_VIDEO_LB_LEN)) {
         if (p.Scrambled) {
             Fail(TDVDError::CopyProtectFail);
@@ -598,7 +631,9 @@ void TDVDEngine::Demux(const std::uint8_t* block) {
                 });
             break;
         default:
-            if (FState == TState::Scanning || p.Number != audio)
+            // Only the chosen stream reaches the decoder, whatever the others carry.
+            if (FState == TState::Scanning || p.Number != audio ||
+                (audioKind != TDVDStreamKind::Video && p.Kind != audioKind))
                 break;
             if (!FAudio || FAudio->Kind() != p.Kind)
                 FAudio = std::make_unique<TDVDAudioDecoder>(p.Kind);

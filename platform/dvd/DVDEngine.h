@@ -9,6 +9,7 @@
 #include "platform/dvd/DVDNavigator.h"
 #include "platform/dvd/DVDSource.h"
 
+#include <array>
 #include <deque>
 #include <optional>
 
@@ -106,7 +107,13 @@ private:
     bool WriteSound(const std::vector<std::int16_t>& samples);
     std::int64_t Now() const;
     void StartClock(std::int64_t at);
-    int AudioPhysical() const;
+    // The audio stream the packs carry for the chosen (or the navigator's) logical stream:
+    // its number and, where the title set tells it, its kind (Video: any kind). False
+    // when the place played has none.
+    bool ChosenAudio(TDVDStreamKind& kind, int& number);
+    // The numbers of the logical streams of the title's program chain being played, from
+    // its title set's information file (empty outside a title, or when it cannot be read).
+    const std::array<int, 8>* TitleAudioNumbers();
 
     TWaveOutDevice* FOutput;
     dvdnav_s* FNav = nullptr;
@@ -154,6 +161,8 @@ private:
     std::unique_ptr<TDVDAudioDecoder> FAudio;
     std::unique_ptr<TDVDSubpictureDecoder> FSpu;
     int FAudioChoice = -1; // logical stream chosen by the user, -1: the navigator's
+    int FTitleAudioOf = 0; // the title whose title set FTitleAudio describes
+    TDVDTitleSetAudio FTitleAudio;
 
     std::uint64_t FStarted = 0, FArrived = 0;
 };

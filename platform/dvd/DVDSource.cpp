@@ -1,7 +1,9 @@
 #include "platform/dvd/DVDSource.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdarg>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -61,6 +63,70 @@ bool ReadDVDVolume(const QString& path, TDVDVolumeInfo& info, QString& label) {
     }
     if (vmg)
         ifoClose(vmg);
+    DVDClose(dvd);
+    return ok;
+}
+
+namespace {
+// The kind of the DVD audio format code of a stream's attributes (AC-3 0, MPEG 2 and 3,
+// LPCM 4, DTS 6); false for the others.
+bool DVDAudioKind(int format, TDVDStreamKind& kind) {
+    switch (format) {
+    case 0:
+        kind = TDVDStreamKind::Ac3;
+        return true;
+    case 2:
+    case 3:
+        kind = TDVDStreamKind::Mpeg;
+        return true;
+    case 4:
+        kind = TDVDStreamKind::Lpcm;
+        return true;
+    case 6:
+        kind = TDVDStreamKind::Dts;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool ReadDVDTitleAudio(const QString& path, int title, TDVDTitleSetAudio& audio) {
+    audio = {};
+    const dvd_logger_cb logger{Quiet};
+    dvd_reader_t* dvd = DVDOpen2(nullptr, &logger, QFile::encodeName(path).constData());
+    if (!dvd)
+        return false;
+    int titleSet = 0;
+    if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+        if (vmg->tt_srpt && title >= 1 && title <= vmg->tt_srpt->nr_of_srpts)
+            titleSet = vmg->tt_srpt->title[title - 1].title_set_nr;
+        ifoClose(vmg);
+    }
+    ifo_handle_t* vts = titleSet > 0 ? ifoOpen(dvd, titleSet) : nullptr;
+    const bool ok = vts && vts->vtsi_mat && vts->vts_pgcit;
+    if (ok) {
+        const int streams = std::min<int>(vts->vtsi_mat->nr_of_vts_audio_streams, 8);
+        for (int s = 0; s < streams; ++s) {
+            TDVDStreamKind kind = TDVDStreamKind::Ac3;
+            // A format no decoder takes keeps a kind no pack carries, so it matches nothing.
+            audio.Kinds.push_back(DVDAudioKind(vts->vtsi_mat->vts_audio_attr[s].audio_format, kind)
+                                      ? kind
+                                      : TDVDStreamKind::Video);
+        }
+        for (int c = 0; c < vts->vts_pgcit->nr_of_pgci_srp; ++c) {
+            std::array<int, 8> numbers;
+            numbers.fill(-1);
+            if (const pgc_t* pgc = vts->vts_pgcit->pgci_srp[c].pgc)
+                for (int s = 0; s < streams; ++s)
+                    if (pgc->audio_control[s] & 0x8000)
+                        numbers[std::size_t(s)] = (pgc->audio_control[s] >> 8) & 0x07;
+            audio.Numbers.push_back(numbers);
+        }
+    }
+    if (vts)
+        ifoClose(vts);
     DVDClose(dvd);
     return ok;
 }

@@ -144,3 +144,30 @@ TEST(SolvaneDiscMenusOnDiscs, TheDiscsOwnMenus) {
     ASSERT_TRUE(rig.RunUntil([&] { return w.Label4->text() == "Video Manager"; }));
     w.Stop1->trigger();
 }
+
+// Two discs with a German and a Spanish stream, of two kinds (AC-3 and MPEG audio) and of one
+// (both AC-3), each its own chirp: the language chosen is what is recorded, as ffmpeg decodes
+// that stream, and nothing of the other.
+TEST(SolvaneDiscMenusOnDiscs, EachLanguageRecordsItsOwnStreamWhateverTheKindsOfTheOthers) {
+    if (!HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    for (const QString disc : {"mixed", "twoac3"})
+        for (int stream : {1, 0}) {
+            SCOPED_TRACE((disc + " stream " + QString::number(stream)).toStdString());
+            TRecordingRig rig(TRecordingRig::Discs);
+            rig.PlayerSlackMs = -100;
+            TSolvane& w = rig.Window;
+            rig.Play(DVDFixture(disc));
+            ASSERT_TRUE(rig.RunUntil([&] { return w.DVDAudioLanguage1->actions().size() == 2; }));
+            Item(w.DVDAudioLanguage1, stream == 0 ? "German" : "Spanish")->trigger();
+            // What was decoded of the other stream before the choice plays out.
+            rig.RunClock(1000, 2);
+            rig.Record(1500);
+            const auto decode = [&](int s) {
+                return DVDFixture(QStringLiteral("%1-%2.wav").arg(disc).arg(s));
+            };
+            EXPECT_GE(LeastWindowCorrelation(rig.Recording(), decode(stream)), 0.95);
+            EXPECT_LT(LeastWindowCorrelation(rig.Recording(), decode(1 - stream)), 0.5);
+            w.Stop1->trigger();
+        }
+}

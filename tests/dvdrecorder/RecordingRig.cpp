@@ -6,6 +6,7 @@
 #include "platform/mmsystem/WaveDevice.h"
 #include "platform/runtime/Threads.h"
 #include "support/DVDFixtures.h"
+#include "support/Tone.h"
 #include "support/Tools.h"
 
 #include <QAction>
@@ -48,12 +49,12 @@ void TRecordingRig::RunClock(std::uint64_t ms, unsigned pace) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool TRecordingRig::TLagWatch::Holds(std::int64_t done, std::int64_t due) {
+bool TRecordingRig::TLagWatch::Holds(std::int64_t done, std::int64_t due, std::int64_t slack) {
     if (done != FDone) {
         FDone = done;
         FSinceProgress.start();
     }
-    return due - done > 250 && FSinceProgress.elapsed() < 1000;
+    return due - done > slack && FSinceProgress.elapsed() < 1000;
 }
 
 bool TRecordingRig::SoundBehind() {
@@ -72,7 +73,7 @@ bool TRecordingRig::SoundBehind() {
         const auto ms = [](std::int64_t bytes) {
             return bytes * 1000 / TPlaybackMix::Format().BytesPerSecond();
         };
-        behind = FPlayer.Holds(ms(mix.Written()), ms(mix.Position())) || behind;
+        behind = FPlayer.Holds(ms(mix.Written()), ms(mix.Position()), PlayerSlackMs) || behind;
     } else {
         FPlayer = {};
     }
@@ -177,4 +178,17 @@ double RoughFrequency(const QString& path, double start, double seconds) {
 
 double MaximumAmplitude(const QString& path, double start, double seconds) {
     return SoxStat(path, start, seconds, QStringLiteral("Maximum amplitude"));
+}
+
+double LeastWindowCorrelation(const QString& recording, const QString& decode) {
+    const std::vector<double> heard = Channel(SoxRawSamples(recording)),
+                              played = Channel(SoxRawSamples(decode));
+    constexpr std::size_t kTenth = 4410;
+    double least = 1;
+    int windows = 0;
+    for (std::size_t at = kTenth; at + 2 * kTenth <= heard.size(); at += 5 * kTenth, ++windows)
+        least = std::min(
+            least, BestCorrelation(played, std::vector<double>(heard.begin() + qsizetype(at),
+                                                               heard.begin() + qsizetype(at + kTenth))));
+    return windows > 0 ? least : 0;
 }

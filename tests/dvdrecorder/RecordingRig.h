@@ -27,6 +27,10 @@ struct TRecordingRig {
     TSolvane Window;
 
     QString Recording() const { return App.File("storedvd.wav"); }
+    // How far the disc's player may fall behind the clock before it holds it (below). A
+    // test of a recording's continuity holds it while the player has less than a tenth of a
+    // second ahead (-100), since the clock moves in steps of a few milliseconds.
+    std::int64_t PlayerSlackMs = 250;
     // Moves the clock on by ms, pace ms of clock per real millisecond, serving the window.
     void RunClock(std::uint64_t ms, unsigned pace = 5);
     // Serves the window with the clock standing until the condition holds (false when it
@@ -58,7 +62,7 @@ private:
     class TLagWatch {
     public:
         // Whether a side at done (ms) that is due at due holds the clock.
-        bool Holds(std::int64_t done, std::int64_t due);
+        bool Holds(std::int64_t done, std::int64_t due, std::int64_t slack = 250);
         std::int64_t Done() const { return FDone; }
 
     private:
@@ -79,3 +83,7 @@ TWavLayout ReadWavLayout(const QString& path);
 double RoughFrequency(const QString& path, double start, double seconds);
 // sox's largest amplitude (0..1) there.
 double MaximumAmplitude(const QString& path, double start, double seconds);
+// How well a recording's sound is found in a decode of what was played: the least, over a
+// tenth of a second every half second of the recording, of its best correlation with any
+// stretch of the decode. Near 1 when every such tenth is the decode's sound.
+double LeastWindowCorrelation(const QString& recording, const QString& decode);
