@@ -11,6 +11,13 @@ QString Duration(std::int64_t frames) {
         .arg(frames % FramesPerMinute / FramesPerSecond, 2, 10, QLatin1Char('0'))
         .arg(frames % FramesPerSecond, 2, 10, QLatin1Char('0'));
 }
+// True when the recorder names the disc's invisible track damaged and not blank: a write
+// stopped half way (cancelled, failed, or cut short with the program) left it unfinished.
+bool Unfinished(const TDriveData& Drive, const TDiscInformation& Disc) {
+    TTrackInformation next;
+    return Disc.DiscStatus == 1 && !ReadTrackInformation(Drive.HostAdapter, Drive.Target, 255, next) &&
+           next.Damage && !next.Blank;
+}
 } // namespace
 
 std::int64_t LayoutDiscSectors(const std::vector<TTrackImageData>& Tracks, bool TrackAtOnce) {
@@ -41,6 +48,13 @@ std::int64_t DiscRoom(const TDriveData& Drive) {
 
 bool CheckDiscSpace(const TDriveData& Drive, std::int64_t Sectors, QString& Error) {
     Error.clear();
+    TDiscInformation disc;
+    if (!ReadDiscInformation(Drive.HostAdapter, Drive.Target, disc) && Unfinished(Drive, disc)) {
+        Error = QString("The disc in the recorder was left unfinished by a burn that did not end: a recorder "
+                        "can write nothing more to it%1. Nothing was written to the disc.")
+                    .arg(disc.Erasable ? " until it is erased" : "");
+        return false;
+    }
     const std::int64_t room = DiscRoom(Drive);
     if (room < 0 || Sectors <= room)
         return true;

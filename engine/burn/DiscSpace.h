@@ -34,5 +34,6 @@ std::int64_t LayoutDiscSectors(const std::vector<TTrackImageData>& Tracks, bool 
 std::int64_t DiscRoom(const TDriveData& Drive);
 
 // False, with Error set to the text to show, when the disc in Drive cannot take Sectors
-// blocks (from LayoutDiscSectors, or a data track's sectors plus SessionPregap).
+// blocks (from LayoutDiscSectors, or a data track's sectors plus SessionPregap), or takes
+// no write at all because a burn that did not end left it unfinished.
 bool CheckDiscSpace(const TDriveData& Drive, std::int64_t Sectors, QString& Error);

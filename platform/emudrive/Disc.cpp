@@ -133,6 +133,19 @@ const TTrack* TDisc::TrackAt(std::int32_t lba) const {
     return nullptr;
 }
 
+std::vector<TTrack> TDisc::FinishedTracks() const {
+    if (FStatus != TDiscStatus::Damaged)
+        return FTracks;
+    std::vector<TTrack> finished;
+    std::uint8_t main[SectorSize];
+    for (const TTrack& t : FTracks) {
+        if (!ReadSector(t.End - 1, main, nullptr))
+            break;
+        finished.push_back(t);
+    }
+    return finished;
+}
+
 int TDisc::NextTrackNumber() const {
     return FTracks.empty() ? 1 : FTracks.back().Number + 1;
 }
@@ -229,6 +242,12 @@ void TDisc::AddTrack(const TTrack& track) {
     FTracks.push_back(track);
     std::sort(FTracks.begin(), FTracks.end(),
               [](const TTrack& a, const TTrack& b) { return a.Number < b.Number; });
+}
+
+void TDisc::SetTracks(std::vector<TTrack> tracks) {
+    FTracks.clear();
+    for (const TTrack& t : tracks)
+        AddTrack(t);
 }
 
 void TDisc::CloseSession(const TSession& session, bool appendable) {
@@ -376,8 +395,10 @@ QString TDisc::CheckState() const {
             return QString("the lead-out of session %1 does not follow its tracks").arg(n);
         written = std::max(written, s.LeadOutStart + s.LeadOutLength);
     }
+    // A write cut short before it knew its tracks leaves a damaged disc without any.
     const bool blank = FTracks.empty() && !closed;
-    if ((FStatus == TDiscStatus::Blank) != blank ||
+    if ((FStatus == TDiscStatus::Blank && !blank) ||
+        (blank && FStatus != TDiscStatus::Blank && FStatus != TDiscStatus::Damaged) ||
         ((FStatus == TDiscStatus::Appendable || FStatus == TDiscStatus::Complete) && !closed))
         return "its status does not match its sessions";
     if ((FStatus == TDiscStatus::Open || FStatus == TDiscStatus::Appendable) && FNextWritable < written)
@@ -394,14 +415,17 @@ bool TDisc::Export(const QString& cuePath, const QString& binPath, const QString
             *error = why;
         return false;
     };
-    if (FTracks.empty())
-        return fail("the disc holds no track");
+    const std::vector<TTrack> tracks = FinishedTracks();
+    if (tracks.empty())
+        return fail(FStatus == TDiscStatus::Damaged
+                        ? "a burn that did not finish left nothing readable on the disc"
+                        : "the disc holds no track");
     // Each file is written whole or not at all.
     QSaveFile bin(binPath), sub(subPath), cueFile(cuePath);
     if (!bin.open(QIODevice::WriteOnly) || (!subPath.isEmpty() && !sub.open(QIODevice::WriteOnly)))
         return fail(QString("cannot write %1").arg(binPath));
     QString cue = QString("FILE \"%1\" BINARY\n").arg(QFileInfo(binPath).fileName());
-    for (const TTrack& t : FTracks) {
+    for (const TTrack& t : tracks) {
         const char* type = !t.Data() ? "AUDIO" : t.Kind == TSectorKind::Mode1 ? "MODE1/2352" : "MODE2/2352";
         cue += QString("  TRACK %1 %2\n").arg(t.Number, 2, 10, QChar('0')).arg(type);
         if (t.Pregap < t.Start && t.Pregap >= 0)
@@ -409,7 +433,7 @@ bool TDisc::Export(const QString& cuePath, const QString& binPath, const QString
         cue += QString("    INDEX 01 %1\n").arg(CueTime(t.Start));
     }
     std::uint8_t main[SectorSize], q[16], pw[96];
-    for (std::int32_t lba = 0; lba < FTracks.back().End; ++lba) {
+    for (std::int32_t lba = 0; lba < tracks.back().End; ++lba) {
         if (!ReadSector(lba, main, q)) {
             std::memset(main, 0, SectorSize);
             TrackQ(lba, q);

@@ -21,7 +21,9 @@ enum class TDiscStatus {
     Open,       // tracks written, session not closed
     Appendable, // sessions closed, another may follow
     Complete,   // closed for good (pressed discs too)
-    Damaged     // a session-at-once or raw write that stopped half way
+    // A write that stopped half way (cancelled, failed, or cut short with the program):
+    // the disc takes no further write, and only its finished tracks can be read.
+    Damaged
 };
 
 struct TTrack {
@@ -75,6 +77,9 @@ public:
     bool Writable() const;
 
     const std::vector<TTrack>& Tracks() const { return FTracks; }
+    // The tracks a reader finds: every track, or on a damaged disc those written to their
+    // last block (writes go in order, so every block before it is there too).
+    std::vector<TTrack> FinishedTracks() const;
     const std::vector<TSession>& Sessions() const { return FSessions; } // closed sessions
     const TTrack* FindTrack(int number) const;
     const TTrack* TrackAt(std::int32_t lba) const;
@@ -101,6 +106,7 @@ public:
     void Store(std::int32_t lba, const std::uint8_t* main, const std::uint8_t* sub = nullptr);
     void FlushStored();
     void AddTrack(const TTrack& track);
+    void SetTracks(std::vector<TTrack> tracks);
     void CloseSession(const TSession& session, bool appendable);
     void SetStatus(TDiscStatus status);
     void SetNextWritable(std::int32_t nwa) { FNextWritable = nwa; }
@@ -112,8 +118,9 @@ public:
     // command under way (ECheckCondition), as does Store's.
     void Save();
 
-    // Writes the disc from LBA 0 to the end of its last track as a BIN of 2,352-byte sectors
-    // and a CUE sheet naming it (and, when subPath is given, 96 bytes of P-W per sector).
+    // Writes the disc from LBA 0 to the end of its last finished track as a BIN of 2,352-byte
+    // sectors and a CUE sheet naming it (and, when subPath is given, 96 bytes of P-W per
+    // sector). False, with the reason, when no track can be read.
     bool Export(const QString& cuePath, const QString& binPath, const QString& subPath, QString* error) const;
 
 private:

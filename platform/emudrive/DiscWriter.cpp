@@ -219,7 +219,9 @@ void TDiscWriter::WriteSessionAtOnce(TDisc& disc, std::int32_t lba, std::uint32_
         Fail(5, 0x64, 0x00);
 
     if (!FParameters.Test && disc.Status() == TDiscStatus::Blank) {
-        // Until the session is finished the disc is what an interrupted burn leaves.
+        // Until the session is finished the disc is what an interrupted burn leaves: the
+        // lead-in names the sheet's tracks, of which only those written to the end can be read.
+        disc.SetTracks(SheetTracks());
         disc.SetStatus(TDiscStatus::Damaged);
         disc.Save();
     }
@@ -244,34 +246,34 @@ void TDiscWriter::WriteSessionAtOnce(TDisc& disc, std::int32_t lba, std::uint32_
     SkipGenerated(disc);
 }
 
+std::vector<TTrack> TDiscWriter::SheetTracks() const {
+    std::vector<TTrack> tracks;
+    for (size_t i = 1; i + 1 < FSheet.size(); ++i) {
+        const TCueEntry& e = FSheet[i];
+        if (e.Track == FSheet[i - 1].Track)
+            continue;
+        TTrack t;
+        t.Number = e.Track;
+        t.Pregap = e.Lba;
+        t.Start = e.Lba;
+        t.Control = e.Control;
+        t.Kind = FormKind(e.Form);
+        size_t j = i;
+        for (; FSheet[j].Track == e.Track; ++j)
+            if (FSheet[j].Index == 1)
+                t.Start = FSheet[j].Lba;
+        t.End = FSheet[j].Lba;
+        tracks.push_back(t);
+    }
+    return tracks;
+}
+
 void TDiscWriter::FinishSessionAtOnce(TDisc& disc) {
-    const bool complete = FNext == FSheet.back().Lba;
-    if (!FParameters.Test && FWritten) {
-        // The tracks as the sheet lays them out.
-        for (size_t i = 1; i + 1 < FSheet.size(); ++i) {
-            const TCueEntry& e = FSheet[i];
-            if (e.Track == FSheet[i - 1].Track)
-                continue;
-            TTrack t;
-            t.Number = e.Track;
-            t.Pregap = e.Lba;
-            t.Start = e.Lba;
-            t.Control = e.Control;
-            t.Kind = FormKind(e.Form);
-            size_t j = i;
-            for (; FSheet[j].Track == e.Track; ++j)
-                if (FSheet[j].Index == 1)
-                    t.Start = FSheet[j].Lba;
-            t.End = FSheet[j].Lba;
-            disc.AddTrack(t);
-        }
-        if (complete) {
-            disc.CloseSession({1, FProfile.AtipLeadIn.value_or(disc.AtipLeadIn()), FSheet.back().Lba,
-                               TDisc::FirstLeadOut, FParameters.SessionFormat},
-                              FParameters.MultiSession);
-        } else {
-            disc.SetStatus(TDiscStatus::Damaged);
-        }
+    // The first write left the disc damaged with the sheet's tracks; a whole session closes.
+    if (!FParameters.Test && FWritten && FNext == FSheet.back().Lba) {
+        disc.CloseSession({1, FProfile.AtipLeadIn.value_or(disc.AtipLeadIn()), FSheet.back().Lba,
+                           TDisc::FirstLeadOut, FParameters.SessionFormat},
+                          FParameters.MultiSession);
         disc.Save();
     }
     Reset();
@@ -333,41 +335,59 @@ void TDiscWriter::WriteRaw(TDisc& disc, std::int32_t lba, std::uint32_t blocks, 
     disc.FlushStored();
     FNext = lba + static_cast<std::int32_t>(blocks);
     FWritten = true;
+    // The lead-in is written: its table of contents names the tracks, of which a write cut
+    // short leaves those written to the end readable.
+    std::vector<TTrack> named;
+    if (!FParameters.Test && lba < -150 && FNext >= -150 && LeadInTracks(disc, named)) {
+        disc.SetTracks(named);
+        disc.Save();
+    }
 }
 
-void TDiscWriter::FinishRaw(TDisc& disc) {
+namespace {
+std::int32_t PointLba(const std::vector<std::uint8_t>& e) {
+    return MsfToLba(FromBcd(e[7]), FromBcd(e[8]), FromBcd(e[9]));
+}
+} // namespace
+
+bool TDiscWriter::LeadInTracks(const TDisc& disc, std::vector<TTrack>& tracks) const {
     auto point = [&](std::uint8_t p) -> const std::vector<std::uint8_t>* {
         auto it = FLeadIn.find(p);
         return it == FLeadIn.end() ? nullptr : &it->second;
     };
-    auto pointLba = [](const std::vector<std::uint8_t>& e) {
-        return MsfToLba(FromBcd(e[7]), FromBcd(e[8]), FromBcd(e[9]));
-    };
     const auto *a0 = point(0xA0), *a1 = point(0xA1), *a2 = point(0xA2);
-    bool complete = FLeadInConsistent && a0 && a1 && a2 && FLeadOutStart != INT32_MIN &&
-                    pointLba(*a2) == FLeadOutStart && FNext >= FLeadOutStart + TDisc::FirstLeadOut;
-    std::vector<TTrack> tracks;
-    if (complete) {
-        const int firstTrack = FromBcd((*a0)[7]), lastTrack = FromBcd((*a1)[7]);
-        complete = firstTrack >= 1 && lastTrack <= 99;
-        for (int n = firstTrack; n <= lastTrack && complete; ++n) {
-            const auto* e = point(ToBcd(n));
-            if (!e) {
-                complete = false;
-                break;
-            }
-            TTrack t;
-            t.Number = n;
-            t.Start = pointLba(*e);
-            t.Control = (*e)[0] >> 4;
-            tracks.push_back(t);
-        }
-        for (size_t i = 0; complete && i < tracks.size(); ++i) {
-            TTrack& t = tracks[i];
-            t.End = i + 1 < tracks.size() ? tracks[i + 1].Start : FLeadOutStart;
-            complete = t.Start < t.End;
-        }
+    if (!FLeadInConsistent || !a0 || !a1 || !a2)
+        return false;
+    const int firstTrack = FromBcd((*a0)[7]), lastTrack = FromBcd((*a1)[7]);
+    if (firstTrack < 1 || lastTrack > 99)
+        return false;
+    tracks.clear();
+    for (int n = firstTrack; n <= lastTrack; ++n) {
+        const auto* e = point(ToBcd(n));
+        if (!e)
+            return false;
+        TTrack t;
+        t.Number = n;
+        t.Pregap = t.Start = PointLba(*e);
+        t.Control = (*e)[0] >> 4;
+        // Until a track's first block tells, the disc type says which mode its data is in.
+        if (t.Data())
+            t.Kind = (*a0)[8] == 0x20 ? TSectorKind::Mode2Form1 : TSectorKind::Mode1;
+        tracks.push_back(t);
     }
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        TTrack& t = tracks[i];
+        t.End = i + 1 < tracks.size() ? tracks[i + 1].Start : PointLba(*a2);
+        if (t.Start >= t.End)
+            return false;
+    }
+    return !tracks.empty() && tracks.back().End <= disc.LastLeadOut();
+}
+
+void TDiscWriter::FinishRaw(TDisc& disc) {
+    std::vector<TTrack> tracks;
+    const bool complete = LeadInTracks(disc, tracks) && FLeadOutStart == tracks.back().End &&
+                          FNext >= FLeadOutStart + TDisc::FirstLeadOut;
     if (complete && !FParameters.Test) {
         // Index 00 regions as the written Q shows them; pregaps belong to their own track.
         std::uint8_t sector[SectorSize], sub[16];
@@ -382,10 +402,9 @@ void TDiscWriter::FinishRaw(TDisc& disc) {
                 t.Data() && disc.ReadSector(t.Start, sector, nullptr) ? KindOf(sector) : TSectorKind::Audio;
         }
         // Each track ends where the next one's pregap begins, so none is added before that is known.
-        for (const TTrack& t : tracks)
-            disc.AddTrack(t);
+        disc.SetTracks(tracks);
         disc.CloseSession({1, FProfile.AtipLeadIn.value_or(disc.AtipLeadIn()), FLeadOutStart,
-                           TDisc::FirstLeadOut, (*a0)[8]},
+                           TDisc::FirstLeadOut, FLeadIn.at(0xA0)[8]},
                           false);
         disc.Save();
     } else if (!FParameters.Test && FWritten) {
@@ -416,13 +435,15 @@ void TDiscWriter::WriteTrackAtOnce(TDisc& disc, std::int32_t lba, std::uint32_t 
     const TSectorKind trackKind = TaoKind(FParameters.BlockType);
     std::uint8_t sector[SectorSize];
     if (!FWritten && !FParameters.Test) {
+        // Until the track is closed the disc is what an interrupted burn leaves.
+        disc.SetStatus(TDiscStatus::Damaged);
+        disc.Save();
         // The pregap before the track's first block, which the drive writes itself.
         for (std::int32_t at = FTrackStart - 150; at < FTrackStart; ++at) {
             GeneratedSector(sector, at, trackKind);
             disc.Store(at, sector);
         }
         disc.FlushStored();
-        disc.SetStatus(TDiscStatus::Open);
     }
     for (std::uint32_t i = 0; i < blocks; ++i, data += size) {
         const std::int32_t at = lba + static_cast<std::int32_t>(i);
@@ -473,6 +494,7 @@ void TDiscWriter::CloseTrack(TDisc& disc) {
         t.Kind = TaoKind(FParameters.BlockType);
         disc.AddTrack(t);
         disc.SetNextWritable(FNext + FProfile.TrackGap);
+        disc.SetStatus(TDiscStatus::Open);
         disc.Save();
     }
     FWritten = false;

@@ -3,7 +3,10 @@
 // disc-at-once with 16 bytes of P-Q sub-channel per block, and track-at-once with next
 // writable addresses and session closing. It is as strict as real drives about sequence,
 // addresses and block sizes; test writes are checked the same way and leave the disc as
-// it was. A write that stops half way leaves a damaged disc, never a complete one.
+// it was. A write that stops half way leaves a damaged disc, never a complete one: the disc
+// file says so from a write's first block until the write is finished, so that a program
+// killed in between leaves the disc a recorder would hold (one that takes no further write,
+// whose finished tracks can be read).
 //
 // Between the host's writes the drive's buffer empties at the write speed, on the
 // runtime's clock (so tests of stalls run instantly). A gap the buffer cannot cover ends
@@ -64,7 +67,12 @@ private:
                   std::uint32_t length);
     void WriteTrackAtOnce(TDisc& disc, std::int32_t lba, std::uint32_t blocks, const std::uint8_t* data,
                           std::uint32_t length);
+    // The tracks as the cue sheet lays them out.
+    std::vector<TTrack> SheetTracks() const;
     void FinishSessionAtOnce(TDisc& disc);
+    // The tracks the raw lead-in's table of contents names; false until it names them all,
+    // consistently and on the disc.
+    bool LeadInTracks(const TDisc& disc, std::vector<TTrack>& tracks) const;
     void FinishRaw(TDisc& disc);
     void CloseTrack(TDisc& disc);
     // The cue sheet entry whose range holds lba.

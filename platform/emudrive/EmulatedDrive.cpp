@@ -562,13 +562,21 @@ void TEmulatedDrive::ReadTrackInformation(TScsiCommand& c, bool zeroLength) {
         track = d.TrackAt(value);
         invisible = !track && value >= d.NextWritable();
     }
+    // The track an interrupted write left unfinished: damaged, not blank, no address to go on.
+    const bool damaged = invisible && d.Status() == TDiscStatus::Damaged;
     invisible = invisible && d.Writable();
-    if (!track && !invisible)
+    if (!track && !invisible && !damaged)
         Fail(5, 0x24, 0x00);
 
     TBytes r(FProfile.TrackInfoLength, 0);
     Put16(&r[0], zeroLength ? 0 : static_cast<std::uint32_t>(r.size() - 2));
-    if (invisible) {
+    if (damaged) {
+        r[2] = static_cast<std::uint8_t>(d.NextTrackNumber());
+        r[3] = static_cast<std::uint8_t>(d.Sessions().size() + 1);
+        r[5] = 0x20 | (FPage05[3] & 0x0F);
+        r[6] = 0x0F;
+        Put32(&r[8], d.NextWritable());
+    } else if (invisible) {
         const std::int32_t nwa = d.NextWritable();
         const std::int32_t free = d.LastLeadOut() - nwa;
         r[2] = static_cast<std::uint8_t>(d.NextTrackNumber());

@@ -1,7 +1,8 @@
 // tarnwick-disc-export DISC CUE [SUB]: writes what an emulated recorder's disc file holds
 // as a BIN/CUE image (the BIN beside the CUE, under its name) and, when SUB is given, the
 // 96 bytes of P-W sub-channel of every sector, so that other tools can play or check what
-// was burned. It only reads the disc file, so it runs beside a program that owns the disc,
+// was burned (of a disc a burn left unfinished, the tracks it wrote to the end, and it says
+// so). It only reads the disc file, so it runs beside a program that owns the disc,
 // though not while that program writes to it.
 
 #include "platform/emudrive/Disc.h"
@@ -30,7 +31,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarnwick-disc-export: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("%s: %zu tracks written to %s and %s\n", qPrintable(discPath), disc->Tracks().size(),
-                qPrintable(cuePath), qPrintable(binPath));
+    const std::size_t tracks = disc->FinishedTracks().size();
+    if (disc->Status() == TDiscStatus::Damaged)
+        std::printf("%s: a burn that did not finish left this disc unfinished; the %zu tracks written to the "
+                    "end were written to %s and %s\n",
+                    qPrintable(discPath), tracks, qPrintable(cuePath), qPrintable(binPath));
+    else
+        std::printf("%s: %zu tracks written to %s and %s\n", qPrintable(discPath), tracks,
+                    qPrintable(cuePath), qPrintable(binPath));
     return 0;
 }

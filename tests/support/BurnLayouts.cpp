@@ -1,28 +1,37 @@
 #include "support/BurnLayouts.h"
 
+#include "platform/runtime/AtomicFile.h"
 #include "support/Tools.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
 constexpr int AudioSector = 2352, LongTrackEnds = 10;
-}
 
-TTrackImageData ImageTrack(const QString& Path, const QString& Mode, int SectorSize, const QByteArray& Data,
-                           int Pregap) {
-    WriteAll(Path, Data);
+// A row over a file of Size bytes.
+TTrackImageData FileRow(const QString& Path, const QString& Mode, int SectorSize, qsizetype Size,
+                        int Pregap) {
     TTrackImageData t;
     t.ModeChanged = 1;
     t.FileName = Path;
     t.Mode = Mode;
     t.SectorSize = SectorSize;
-    t.SectorCount = int((Data.size() + SectorSize - 1) / SectorSize);
-    t.DataSize = Data.size();
+    t.SectorCount = int((Size + SectorSize - 1) / SectorSize);
+    t.DataSize = Size;
     t.IndexCount = 1;
     t.Indexes[0] = TTrackIndex{1, 0, t.SectorCount, 0};
     t.Pregap = Pregap;
     return t;
+}
+} // namespace
+
+TTrackImageData ImageTrack(const QString& Path, const QString& Mode, int SectorSize, const QByteArray& Data,
+                           int Pregap) {
+    WriteAll(Path, Data);
+    return FileRow(Path, Mode, SectorSize, Data.size(), Pregap);
 }
 
 QByteArray PatternBytes(qsizetype Size, int Seed) {
@@ -68,4 +77,22 @@ void ExpectDiscHolds(const TDisc& Disc, const std::vector<TTrackImageData>& Layo
             ASSERT_EQ(fromDisc, f.read(AudioSector)) << "track " << k << " sector " << i;
         }
     }
+}
+
+std::vector<TTrackImageData> KillTestLayout(const QString& Folder) {
+    const struct {
+        const char* Name;
+        int Sectors, Pregap;
+    } tracks[] = {{"kill-track1.img", 300, 150}, {"kill-track2.img", 450, 75}};
+    std::vector<TTrackImageData> layout;
+    int seed = 0;
+    for (const auto& t : tracks) {
+        const QString path = QDir(Folder).filePath(t.Name);
+        const QByteArray data = PatternBytes(qsizetype(t.Sectors) * AudioSector, ++seed);
+        if (QFileInfo(path).size() != data.size()) {
+            EXPECT_TRUE(WriteFileAtomically(path, data)) << path.toStdString();
+        }
+        layout.push_back(FileRow(path, "Audio", AudioSector, data.size(), t.Pregap));
+    }
+    return layout;
 }

@@ -20,3 +20,7 @@ TTrackImageData LongAudioTrack(const QString& Path, std::int64_t Sectors, int Se
 // Expects the disc's last tracks to be the layout's audio rows: each as long as its sectors and
 // postgap, holding every sector of its file from its start.
 void ExpectDiscHolds(const TDisc& Disc, const std::vector<TTrackImageData>& Layout);
+// The layout of the burns that tests kill: two audio tracks after pregaps of 150 and 75
+// blocks, their files made in Folder by the first call and only read by later ones (a
+// process killed while it reads them leaves them whole).
+std::vector<TTrackImageData> KillTestLayout(const QString& Folder);

@@ -6,9 +6,9 @@
 
 #include "platform/aspi/EmulatedBus.h"
 #include "platform/emudrive/EmulatedDrive.h"
+#include "support/SparseFiles.h"
 #include "support/Tools.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,52 +28,6 @@
 using namespace Ecma130;
 
 namespace {
-
-// The data extents of a file (the rest are holes that read as zeros), as offset and length.
-std::vector<std::pair<off_t, off_t>> Extents(int fd) {
-    std::vector<std::pair<off_t, off_t>> extents;
-    for (off_t at = 0;;) {
-        const off_t data = ::lseek(fd, at, SEEK_DATA);
-        if (data < 0)
-            return extents;
-        at = ::lseek(fd, data, SEEK_HOLE);
-        extents.push_back({data, at - data});
-    }
-}
-
-// A digest of a file's size and contents that reads only what is not a hole: disc files
-// run to a hundred megabytes and more, nearly all holes.
-QByteArray Digest(const QString& path) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return {};
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    hash.addData(QByteArray::number(qint64(size)));
-    for (const auto& [offset, length] : Extents(fd)) {
-        QByteArray bytes(length, 0);
-        const ssize_t n = ::pread(fd, bytes.data(), size_t(length), offset);
-        hash.addData(QByteArray::number(qint64(offset)) + ":" + bytes.left(n > 0 ? n : 0));
-    }
-    ::close(fd);
-    return hash.result();
-}
-
-// Copies a disc file keeping its holes, cut to `size` bytes when that is given.
-void CopySparse(const QString& from, const QString& to, off_t size = -1) {
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY);
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_TRUE(in >= 0 && out >= 0);
-    const off_t whole = ::lseek(in, 0, SEEK_END);
-    for (const auto& [offset, length] : Extents(in)) {
-        QByteArray bytes(length, 0);
-        ASSERT_EQ(length, ::pread(in, bytes.data(), size_t(length), offset));
-        ASSERT_EQ(length, ::pwrite(out, bytes.constData(), size_t(length), offset));
-    }
-    ASSERT_EQ(0, ::ftruncate(out, size < 0 ? whole : size));
-    ::close(in);
-    ::close(out);
-}
 
 QByteArray Head(const QString& path) {
     QFile file(path);
@@ -107,6 +61,22 @@ void BurnDisc(const QString& path) {
     ASSERT_TRUE(CloseSession(*drive).Good());
 }
 
+// The state of a disc file, as its last save left it.
+QJsonObject StateOf(const QString& path) {
+    TSectorStore store;
+    EXPECT_TRUE(store.Open(path, TSectorStore::TAccess::Reader, nullptr));
+    return QJsonDocument::fromJson(store.ReadState()).object();
+}
+
+// A copy of a disc file with another state saved into it.
+void CopyWithState(const QString& from, const QString& to, const QByteArray& state) {
+    CopySparse(from, to);
+    TSectorStore store;
+    ASSERT_TRUE(store.Open(to, TSectorStore::TAccess::Owner, nullptr));
+    store.ReadState();
+    store.WriteState(state);
+}
+
 const std::int32_t TestUnitReady = 0;
 
 } // namespace
@@ -134,7 +104,7 @@ TEST(DiscFile, FilesThatAreNotDiscFilesAreRefusedAndLeftAsTheyWere) {
     for (const TCase& c : all) {
         const QString path = dir.filePath(c.Name);
         WriteAll(path, c.Bytes);
-        const QByteArray before = Digest(path);
+        const QByteArray before = SparseDigest(path);
         QString error;
         QStringList warnings;
         {
@@ -148,7 +118,7 @@ TEST(DiscFile, FilesThatAreNotDiscFilesAreRefusedAndLeftAsTheyWere) {
             const std::vector<std::uint8_t> audio(SectorSize, 1);
             EXPECT_FALSE(Send(*bus, {0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 0, audio).Good());
         }
-        EXPECT_EQ(Digest(path), before) << c.Name;
+        EXPECT_EQ(SparseDigest(path), before) << c.Name;
     }
     QString error;
     TDisc::TRefusal refusal;
@@ -189,13 +159,7 @@ TEST(DiscFile, DamagedDiscFilesAreRefusedUntouched) {
     QTemporaryDir dir;
     const QString real = dir.filePath("real.disc");
     BurnDisc(real);
-    QByteArray state;
-    {
-        TSectorStore store;
-        ASSERT_TRUE(store.Open(real, TSectorStore::TAccess::Reader, nullptr));
-        state = store.ReadState();
-    }
-    const QJsonObject good = QJsonDocument::fromJson(state).object();
+    const QJsonObject good = StateOf(real);
     ASSERT_EQ(2, good["tracks"].toArray().size());
 
     using TEdit = std::function<void(QJsonObject&)>;
@@ -246,38 +210,75 @@ TEST(DiscFile, DamagedDiscFilesAreRefusedUntouched) {
     };
     for (const TCase& c : cases) {
         const QString path = dir.filePath(QString(c.Name).replace(' ', '-') + ".disc");
-        CopySparse(real, path);
-        {
-            QJsonObject edited = good;
-            if (c.Edit)
-                c.Edit(edited);
-            TSectorStore store;
-            ASSERT_TRUE(store.Open(path, TSectorStore::TAccess::Owner, nullptr));
-            store.ReadState();
-            store.WriteState(c.Raw.isEmpty() ? QJsonDocument(edited).toJson() : c.Raw);
-        }
-        const QByteArray before = Digest(path);
+        QJsonObject edited = good;
+        if (c.Edit)
+            c.Edit(edited);
+        CopyWithState(real, path, c.Raw.isEmpty() ? QJsonDocument(edited).toJson() : c.Raw);
+        const QByteArray before = SparseDigest(path);
         QString error;
         TDisc::TRefusal refusal = TDisc::TRefusal::None;
         EXPECT_FALSE(TDisc::Recordable(TMedium::CdR80, path, &error, TDisc::TAccess::Owner, &refusal))
             << c.Name;
         EXPECT_EQ(refusal, TDisc::TRefusal::Damaged) << c.Name;
         EXPECT_TRUE(error.contains(path + " is a damaged emulated disc file (")) << error.toStdString();
-        EXPECT_EQ(Digest(path), before) << c.Name;
+        EXPECT_EQ(SparseDigest(path), before) << c.Name;
     }
 
     // Cut short anywhere: in the header, in either state slot, in the sectors.
     for (off_t size : {10, 30, 5000, 40000, 70000, 65536 + 45150 * 2368 + 1000}) {
         const QString path = dir.filePath(QString("cut-%1.disc").arg(size));
         CopySparse(real, path, size);
-        const QByteArray before = Digest(path);
+        const QByteArray before = SparseDigest(path);
         QString error;
         TDisc::TRefusal refusal = TDisc::TRefusal::None;
         EXPECT_FALSE(TDisc::Recordable(TMedium::CdR80, path, &error, TDisc::TAccess::Owner, &refusal))
             << size;
         EXPECT_NE(refusal, TDisc::TRefusal::None) << size;
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
-        EXPECT_EQ(Digest(path), before) << size;
+        EXPECT_EQ(SparseDigest(path), before) << size;
+    }
+}
+
+// A burn cut short leaves a disc that takes no further write, whatever it knew of its tracks
+// when it stopped: none (a raw burn still in its lead-in, and every such file an earlier
+// version left), or some that were written to their end and some that were not. It loads,
+// its finished tracks read, and the drive says it is damaged.
+TEST(DiscFile, AnUnfinishedDiscLoadsWithItsFinishedTracks) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.disc");
+    BurnDisc(real);
+    const QJsonObject burned = StateOf(real);
+    QJsonObject track2 = burned["tracks"].toArray()[1].toObject();
+    const int end2 = track2["end"].toInt();
+    track2["end"] = end2 + 100; // written to end2 only
+    const struct {
+        const char* Name;
+        QJsonArray Tracks;
+        size_t Finished;
+    } cases[] = {
+        {"nothing known", {}, 0},
+        {"one finished, one not", {burned["tracks"].toArray()[0], track2}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = dir.filePath(QString(c.Name).replace(' ', '-') + ".disc");
+        QJsonObject edited = burned;
+        edited["status"] = "damaged";
+        edited["sessions"] = QJsonArray();
+        edited["tracks"] = c.Tracks;
+        CopyWithState(real, path, QJsonDocument(edited).toJson());
+        QString error;
+        auto drive = DriveWith(TDisc::Recordable(TMedium::CdR80, path, &error));
+        ASSERT_TRUE(drive->Disc()) << error.toStdString();
+        EXPECT_EQ(drive->Disc()->FinishedTracks().size(), c.Finished);
+        EXPECT_EQ(0x05, DiscInfo(*drive).Data.at(2)) << "incomplete";
+        const TReply next = TrackInfo(*drive);
+        ASSERT_TRUE(next.Good());
+        EXPECT_EQ(next.Data.at(5) & 0x20, 0x20) << "damaged";
+        EXPECT_EQ(next.Data.at(6) & 0x40, 0) << "not blank";
+        EXPECT_EQ(next.Data.at(7) & 0x01, 0) << "no next writable address";
+        EXPECT_EQ((TSense{5, 0x30, 5}),
+                  Write(*drive, end2 + 200, 1, MakeAudio(1, 1).constData(), SectorSize).Sense);
     }
 }
 
@@ -296,7 +297,8 @@ TEST(DiscFile, ReadsAtTheEndOfTheAddressRangeAreRefused) {
 }
 
 // A program killed at any moment of a burn leaves the state before or after the last
-// step it took, never a mix.
+// step it took, never a mix: between tracks an open disc, inside one a damaged disc with the
+// tracks closed before it.
 TEST(DiscFile, AKillDuringABurnLeavesAWholeState) {
     QTemporaryDir dir;
     for (int killAfter : {1, 2, 5}) {
@@ -333,7 +335,8 @@ TEST(DiscFile, AKillDuringABurnLeavesAWholeState) {
         QString error;
         auto disc = TDisc::Recordable(TMedium::CdR80, path, &error);
         ASSERT_TRUE(disc) << error.toStdString();
-        EXPECT_EQ(TDiscStatus::Open, disc->Status());
+        EXPECT_TRUE(disc->Status() == TDiscStatus::Open || disc->Status() == TDiscStatus::Damaged);
+        EXPECT_EQ(disc->FinishedTracks().size(), disc->Tracks().size());
         const size_t tracks = disc->Tracks().size();
         EXPECT_TRUE(tracks == size_t(reported) || tracks == size_t(reported) + 1)
             << tracks << " " << reported;
@@ -371,7 +374,10 @@ TEST(DiscFile, AWriteTheFileRefusesFailsItsCommand) {
     drive.reset();
     auto again = TDisc::Recordable(TMedium::CdR80, path, nullptr);
     ASSERT_TRUE(again);
-    EXPECT_EQ(TDiscStatus::Blank, again->Status()) << "the state before the failed save";
+    // The state before the failed save: the track's write under way, which left the disc
+    // unfinished.
+    EXPECT_EQ(TDiscStatus::Damaged, again->Status());
+    EXPECT_TRUE(again->Tracks().empty());
 }
 
 TEST(DiscFile, OneProgramOwnsADiscAndReadersShareIt) {
@@ -388,7 +394,7 @@ TEST(DiscFile, OneProgramOwnsADiscAndReadersShareIt) {
     const QString busy = error;
 
     // A second program's drive shows as busy and reaches nothing.
-    const QByteArray before = Digest(path);
+    const QByteArray before = SparseDigest(path);
     {
         QStringList warnings;
         auto bus = TEmulatedBus::FromList("standard=" + path, &error, &warnings);
@@ -403,7 +409,7 @@ TEST(DiscFile, OneProgramOwnsADiscAndReadersShareIt) {
         EXPECT_FALSE(bus->Reserve(0, 0, &why));
         EXPECT_EQ(why, busy);
     }
-    EXPECT_EQ(Digest(path), before);
+    EXPECT_EQ(SparseDigest(path), before);
 
     // Readers share the disc while it is not written; a write waits for no reader.
     auto reader = TDisc::Recordable(TMedium::CdR80, path, &error, TDisc::TAccess::Reader);
