@@ -6,6 +6,7 @@
 #include "designer/LabelDocument.h"
 #include "designer/LabelObject.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/shell/PrintedFile.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -121,6 +122,7 @@ bool PrintSheet(TLabelDocument& document, QPrinter& printer) {
         ShowMessage(QStringLiteral("The printer reports no paper size. Nothing was printed."));
         return false;
     }
+    TPrintedFile output(printer);
     QPainter painter;
     if (!painter.begin(&printer)) {
         ShowMessage(QStringLiteral("The printer could not be started. Nothing was printed."));
@@ -128,5 +130,9 @@ bool PrintSheet(TLabelDocument& document, QPrinter& printer) {
     }
     for (int i = 0; i < document.FObjectCount && i < int(document.FObjects.size()); ++i)
         PrintObject(painter, *document.FObjects[i], scale);
-    return painter.end();
+    if (output.End(painter))
+        return true;
+    if (!output.Failure().isEmpty())
+        ShowMessage(output.Failure());
+    return false;
 }

@@ -63,8 +63,11 @@ void TIEPrint::FlatButton1Click() {
     FPrinter.setPageMargins(QMarginsF(MarginInches, MarginInches, MarginInches, MarginInches),
                             QPageLayout::Inch);
     const TPageBands bands{"&w&bPage &p of &P", "&u&b&d", ApplicationTitle(), PageAddress()};
-    if (!PrintPage(*wb->document(), FPrinter, bands))
-        ShowMessage(QStringLiteral("The printer could not be started. Nothing was printed."));
+    QString fileFailure;
+    if (!PrintPage(*wb->document(), FPrinter, bands, &fileFailure))
+        ShowMessage(fileFailure.isEmpty()
+                        ? QStringLiteral("The printer could not be started. Nothing was printed.")
+                        : fileFailure);
 }
 
 void TIEPrint::FlatButton2Click() {

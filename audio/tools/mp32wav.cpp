@@ -5,6 +5,7 @@
 #include "audio/tools/DecodeChain.h"
 #include "audio/tools/MasterLink.h"
 #include "audio/wave/MMWave.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/FileLookup.h"
 #include "platform/runtime/Named.h"
@@ -97,7 +98,16 @@ bool Tmp3wav::ChooseTarget(const QString& source) {
         return false;
     }
     FTarget = target;
-    WaveFile->Wave()->SetFileName(target);
+    // The WAV takes the target's name only once it is whole: a file of that name stays as
+    // it was until then, and for good when the conversion fails.
+    FOutput = std::make_unique<TSideFile>(target);
+    if (!FOutput->Open(false)) {
+        MessageBox("Unable to write " + target + ": " + FOutput->ErrorString(), windowTitle(),
+                   MB_OK | MB_ICONERROR);
+        FOutput.reset();
+        return false;
+    }
+    WaveFile->Wave()->SetFileName(FOutput->TempPath());
     return true;
 }
 
@@ -136,10 +146,11 @@ void Tmp3wav::TriggerStop() {
     QString failure = Trigger->LastError();
     if (failure.isEmpty() && (WaveFile->StopReason() != wsrNone || WaveFile->FinishResult() != 0))
         failure = "Unable to write " + FTarget;
-    if (!failure.isEmpty()) {
-        QFile::remove(FTarget);
-        MessageBox(failure, windowTitle(), MB_OK | MB_ICONERROR);
-    }
+    if (failure.isEmpty() && (!FOutput || !FOutput->Commit()))
+        failure = "Unable to write " + FTarget + (FOutput ? ": " + FOutput->ErrorString() : QString());
+    FOutput.reset();
+    if (!failure.isEmpty())
+        MessageBox(failure + "\r\n" + NotWrittenText(FTarget), windowTitle(), MB_OK | MB_ICONERROR);
     close();
 }
 
@@ -160,7 +171,7 @@ void Tmp3wav::closeEvent(QCloseEvent* event) {
         Trigger->Stop();
         Trigger->Close();
         FConverting = false;
-        QFile::remove(FTarget);
+        FOutput.reset();
     }
     if (FMaster) {
         FMaster->FPlaying = false;

@@ -5,6 +5,7 @@
 // main window's player is stopped and reset.
 
 #include <QDialog>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -13,6 +14,7 @@ class TMMAudioFile;
 class TMMTrigger;
 class TMMWaveFile;
 class TMasterLink;
+class TSideFile;
 
 class Tmp3wav : public QDialog {
 public:
@@ -50,6 +52,8 @@ private:
     TMasterLink* FMaster;
     QString FSource;
     QString FTarget;
+    // The WAV being written beside FTarget, whose name it takes once it is whole.
+    std::unique_ptr<TSideFile> FOutput;
     bool FConverting = false;
     bool FAbandoned = false; // the conversion was stopped before its end
 };

@@ -9,6 +9,7 @@
 #include "audio/tools/WaveNormalise.h"
 #include "audio/wave/MMWave.h"
 #include "platform/runtime/Application.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Named.h"
 #include "platform/runtime/Title.h"
@@ -310,6 +311,15 @@ void Tmp3towavx::TriggerStop() {
     Trigger->Close();
     btnConvert->setEnabled(true);
     FDecoding = false;
+    if (!FConverted)
+        return;
+    // A WAV of "Convert..." that was not written whole is not left behind as if it were.
+    const bool whole = Trigger->LastError().isEmpty() && WaveFile->StopReason() == wsrNone &&
+                       WaveFile->FinishResult() == 0 && FConverted->Commit();
+    FConverted.reset();
+    if (!whole)
+        MessageBox("Unable to write " + FConvertedName + "\r\n" + NotWrittenText(FConvertedName),
+                   ApplicationTitle(), MB_OK | MB_ICONERROR);
 }
 
 void Tmp3towavx::LameCoder1Progress(int percent) {
@@ -331,8 +341,16 @@ void Tmp3towavx::btnConvertClick() {
     const QString target = SaveFileDialog(SaveWaveTitle, WaveFilesFilter, {}, {}, "wav");
     if (target.isEmpty())
         return;
+    FConverted = std::make_unique<TSideFile>(target);
+    FConvertedName = target;
+    if (!FConverted->Open(false)) {
+        FConverted.reset();
+        MessageBox("Unable to write " + target + "\r\n" + NotWrittenText(target), ApplicationTitle(),
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
     AudioFile->SetFileName(source.first());
-    WaveFile->Wave()->SetFileName(target);
+    WaveFile->Wave()->SetFileName(FConverted->TempPath());
     Trigger->Start();
 }
 
@@ -356,6 +374,11 @@ void Tmp3towavx::closeEvent(QCloseEvent* event) {
     // Closed while the batch runs: as cancelled, so the burn does not go on with it.
     if (FRunning && !FCancel)
         Button4Click();
+    // A WAV of "Convert..." still being written is abandoned.
+    if (const std::unique_ptr<TSideFile> abandoned = std::move(FConverted)) {
+        Trigger->Stop();
+        Trigger->Close();
+    }
     Timer1->stop();
     if (FMaster)
         FMaster->FConvertPending = false;

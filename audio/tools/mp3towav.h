@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QListWidget;
@@ -19,6 +20,7 @@ class TMMAudioFile;
 class TMMTrigger;
 class TMMWaveFile;
 class TMasterLink;
+class TSideFile;
 struct TMMWaveHdr;
 
 // The work name of an item whose file name (without its extension) is base: base itself,
@@ -84,6 +86,9 @@ private:
     bool FNormalisePending = false;
     bool FEncodePending = false;
     bool FEncoded = false;
+    // The WAV "Convert..." writes beside the chosen name, which it takes once it is whole.
+    std::unique_ptr<TSideFile> FConverted;
+    QString FConvertedName;
 };
 
 // The normalise window while one exists.

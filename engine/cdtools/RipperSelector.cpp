@@ -6,6 +6,7 @@
 #include "engine/scsi/DriveScan.h"
 #include "engine/scsi/MMC.h"
 #include "engine/status/Status.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Named.h"
 #include "platform/runtime/WidgetFit.h"
@@ -236,23 +237,32 @@ void TTrackRipperOptionsForm::RipperTerminated(TTrackWorker* Worker) {
 
 void TTrackRipperOptionsForm::EncodeMP3(const QString& WorkFile, const QString& MP3File) {
     TStatusCore* status = FChain.FStatus;
+    // The MP3 takes its name once it is whole; an encoding that fails or is cancelled
+    // leaves a file of that name as it was.
+    TSideFile mp3(MP3File);
+    const bool placed = mp3.Open(false);
     TLameCoder coder;
     coder.SetInputFiles({WorkFile});
-    coder.SetOutputFiles({MP3File});
+    coder.SetOutputFiles({mp3.TempPath()});
     coder.OnProgress = [&](QObject*, std::uint16_t percent) {
         status->SetTrackBar(percent);
         if (status->FCancelled)
             coder.Cancel();
     };
+    QString failure = placed ? QString() : mp3.ErrorString();
     try {
-        coder.Encode();
+        if (placed) {
+            coder.Encode();
+            if (!status->FCancelled && !mp3.Commit())
+                failure = mp3.ErrorString();
+        }
     } catch (const std::exception& error) {
-        status->Log("A critical error has occurred while trying to write to " + MP3File);
-        status->Log(QString::fromUtf8(error.what()));
-        status->FReadFailed = true;
-        return;
+        failure = QString::fromUtf8(error.what());
     }
-    // An encoding cancelled half-way is not kept.
-    if (status->FCancelled)
-        QFile::remove(MP3File);
+    if (!failure.isEmpty()) {
+        status->Log("A critical error has occurred while trying to write to " + MP3File);
+        status->Log(failure);
+        status->Log(NotWrittenText(MP3File));
+        status->FReadFailed = true;
+    }
 }

@@ -94,8 +94,8 @@ void TrackChunker::Execute() {
         HandOn();
         return;
     }
-    QFile out(output);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    QFile out;
+    if (!OpenOutput(output, out)) {
         Fail("A critical error has occurred while trying to open " + output + " for writing");
         closeSource();
         HandOn();
@@ -138,13 +138,11 @@ void TrackChunker::Execute() {
         Advance(block);
     }
     // The header tells what the file holds, however the track ended.
-    if (wav && !RewriteWavSizes(out, written))
+    if (wav && !writeFailed && !RewriteWavSizes(out, written))
         writeFailed = true;
     if (writeFailed)
         Fail("A critical error has occurred while trying to write to " + output);
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        Fail("A critical error has occurred while trying to free " + output);
+    EndOutput(out, writeFailed);
     closeSource();
     HandOn();
 }

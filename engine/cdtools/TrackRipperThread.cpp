@@ -89,7 +89,8 @@ bool TrackRipper::Read(std::uint8_t* Data, int Sectors, TSCSIStatus& Status) con
 
 bool TrackRipper::Save(const std::uint8_t* Data, std::int64_t Bytes) {
     if (FFile->write(reinterpret_cast<const char*>(Data), Bytes) != Bytes) {
-        Fail("A critical error has occurred while trying to write to " + FFile->fileName());
+        Fail("A critical error has occurred while trying to write to " + SavedName());
+        FWriteFailed = true;
         return false;
     }
     FWritten += Bytes;
@@ -111,8 +112,8 @@ void TrackRipper::Execute() {
             FWorkFileName = work->fileName();
         FFile = std::move(work);
     } else {
-        FFile = std::make_unique<QFile>(OutputName());
-        FFile->open(QIODevice::WriteOnly | QIODevice::Truncate);
+        FFile = std::make_unique<QFile>();
+        OpenOutput(OutputName(), *FFile);
     }
     if (!FFile->isOpen()) {
         Fail("A critical error has occurred while trying to open " + OutputName());
@@ -126,8 +127,9 @@ void TrackRipper::Execute() {
         TWavHeader header;
         BuildWavHeader(44100, 16, 0, header);
         if (!WriteWavHeader(*FFile, header)) {
-            Fail("A critical error has occurred while trying to write to " + FFile->fileName());
+            Fail("A critical error has occurred while trying to write to " + SavedName());
             ok = false;
+            FWriteFailed = true;
         }
     }
     FNextLBA = FTrack.StartLBA;
@@ -161,11 +163,18 @@ void TrackRipper::Execute() {
         }
     }
 
-    if (wav && !RewriteWavSizes(*FFile, FWritten) && ok)
-        Fail("A critical error has occurred while trying to write to " + FFile->fileName());
-    FFile->close();
-    if (FFile->error() != QFileDevice::NoError)
-        Fail("A critical error has occurred while trying to free " + FFile->fileName());
+    if (wav && !FWriteFailed && !RewriteWavSizes(*FFile, FWritten)) {
+        Fail("A critical error has occurred while trying to write to " + SavedName());
+        FWriteFailed = true;
+    }
+    if (FEncodes) {
+        // The work file is the encoder's; it goes when the encoding is over.
+        FFile->close();
+        if (FFile->error() != QFileDevice::NoError)
+            Fail("A critical error has occurred while trying to free " + SavedName());
+    } else {
+        EndOutput(*FFile, FWriteFailed);
+    }
     FFile.reset();
     HandOn();
 }

@@ -61,6 +61,8 @@ private:
     // Writes the bytes; false (with its line) when the file refused them.
     bool Save(const std::uint8_t* Data, std::int64_t Bytes);
     bool Read(std::uint8_t* Data, int Sectors, TSCSIStatus& Status) const;
+    // The name the track's bytes go to: the output, or the work file of an encoded track.
+    QString SavedName() const { return FEncodes ? FWorkFileName : OutputName(); }
 
     const TDriveData FDrive;
     const TTrackData FTrack;
@@ -74,4 +76,5 @@ private:
     std::int32_t FNextLBA = 0;
     std::int64_t FWritten = 0;
     std::int64_t FFilled = 0;
+    bool FWriteFailed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/sectors/Calculations.h"
 #include "engine/status/Status.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Title.h"
 
 #include <QFileInfo>
@@ -23,6 +24,38 @@ TTrackWorker::TTrackWorker(const QString& TitleWord, std::uint64_t RunningTotal,
       FTotalSectors(TotalSectors), FRunningTotal(RunningTotal) {
     FreeOnTerminate = true;
     SetPriority(tpHigher);
+}
+
+TTrackWorker::~TTrackWorker() = default;
+
+bool TTrackWorker::OpenOutput(const QString& Target, QFile& File) {
+    FTarget = Target;
+    FOutput = std::make_unique<TSideFile>(Target);
+    if (FOutput->Open(false)) {
+        File.setFileName(FOutput->TempPath());
+        if (File.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            return true;
+    }
+    FOutput.reset();
+    return false;
+}
+
+void TTrackWorker::EndOutput(QFile& File, bool WriteFailed) {
+    File.close();
+    if (!WriteFailed && File.error() != QFileDevice::NoError) {
+        Fail("A critical error has occurred while trying to free " + FTarget);
+        WriteFailed = true;
+    }
+    if (!WriteFailed && FOutput && !FOutput->Commit()) {
+        Fail("A critical error has occurred while trying to write to " + FTarget);
+        WriteFailed = true;
+    }
+    FOutput.reset();
+    if (WriteFailed)
+        Log(NotWrittenText(FTarget));
+    else if (FDone > 0 && FDone < FTrackSectors)
+        Log(FTarget + " holds " + QString::number(FDone) + " of the track's " +
+            QString::number(FTrackSectors) + " sectors.");
 }
 
 void TTrackWorker::Fail(const QString& line) {

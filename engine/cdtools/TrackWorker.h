@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <memory>
+
+class TSideFile;
 
 // The most a block of a track tool holds: 110 sectors of 2,352 bytes.
 constexpr int ChunkBlockSize = 258720;
@@ -31,6 +34,7 @@ public:
     // TrackSectors is what this track counts, TotalSectors what the whole run counts.
     TTrackWorker(const QString& TitleWord, std::uint64_t RunningTotal, std::int64_t TotalSectors,
                  int TrackNumber, std::int64_t TrackSectors);
+    ~TTrackWorker() override;
 
     // The progress window's core by default.
     TStatusCore* FStatus;
@@ -46,10 +50,21 @@ protected:
     void Advance(std::int64_t Sectors);
     // Gives the running total to the next track's worker.
     void HandOn() { FStatus->FTotalDone = FRunningTotal; }
+    // The track's file is written beside Target, whose name it takes only at EndOutput: a
+    // file of that name stays as it was until then. False (with the line "... to open "
+    // Target) when it cannot be made.
+    bool OpenOutput(const QString& Target, QFile& File);
+    // Closes the file. A whole track takes its name; so does one cut short by a cancel or
+    // an unreadable source, as far as it got (with a line that says how far, when it got
+    // anywhere). A track the file refused (WriteFailed, or the close failing) leaves nothing,
+    // with lines that say so.
+    void EndOutput(QFile& File, bool WriteFailed);
 
     const int FTrackNumber;
     const std::int64_t FTrackSectors;
     std::int64_t FDone = 0; // sectors of this track
+    QString FTarget;        // the name of the file being written
+    std::unique_ptr<TSideFile> FOutput;
 
 private:
     const QString FTitleWord;

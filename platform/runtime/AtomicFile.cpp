@@ -177,6 +177,12 @@ bool TSideFile::Commit() {
     return true;
 }
 
+QString NotWrittenText(const QString& path) {
+    return QFileInfo::exists(path)
+               ? QString("%1 could not be written whole; the file there was left as it was.").arg(path)
+               : QString("%1 could not be written whole and was not kept.").arg(path);
+}
+
 QString KeepDamagedFile(const QString& path, TKeepDamaged how) {
     for (int n = 0; n < 1000; ++n) {
         const QString kept = path + ".damaged" + (n > 0 ? '.' + QString::number(n) : QString());

@@ -71,6 +71,10 @@ private:
     QString FError;
 };
 
+// What became of a file a writer could not write whole (its side file gone): the text to
+// show, naming it, and saying whether a file of that name was kept as it was.
+QString NotWrittenText(const QString& path);
+
 // Writes the whole file atomically; false (and the old file untouched) on failure.
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 

@@ -1,5 +1,7 @@
 #include "platform/shell/PagePrint.h"
 
+#include "platform/shell/PrintedFile.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QFontMetricsF>
@@ -126,7 +128,9 @@ QStringList ExpandBand(const QString& band, const TPageBands& bands, int page, i
     return parts;
 }
 
-bool PrintPage(const QTextDocument& document, QPrinter& printer, const TPageBands& bands) {
+bool PrintPage(const QTextDocument& document, QPrinter& printer, const TPageBands& bands,
+               QString* fileFailure) {
+    TPrintedFile output(printer);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
@@ -160,5 +164,8 @@ bool PrintPage(const QTextDocument& document, QPrinter& printer, const TPageBand
         copy->documentLayout()->draw(&painter, context);
         painter.restore();
     }
-    return painter.end();
+    const bool printed = output.End(painter);
+    if (fileFailure)
+        *fileFailure = output.Failure();
+    return printed;
 }

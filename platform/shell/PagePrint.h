@@ -23,5 +23,7 @@ struct TPageBands {
 QStringList ExpandBand(const QString& band, const TPageBands& bands, int page, int pages);
 
 // Prints the document (it stays as it is) on the printer with its margins and orientation
-// as they are set. False when the printer could not be started.
-bool PrintPage(const QTextDocument& document, QPrinter& printer, const TPageBands& bands);
+// as they are set. False when the printer could not be started, or a file it printed to
+// could not be written whole (fileFailure, when given, then says what became of it).
+bool PrintPage(const QTextDocument& document, QPrinter& printer, const TPageBands& bands,
+               QString* fileFailure = nullptr);

@@ -8,8 +8,10 @@
 #include "designer/PictureCodec.h"
 #include "designer/ScreenMetrics.h"
 #include "platform/runtime/AtomicFile.h"
+#include "support/SmallDisk.h"
 #include "support/Tools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
@@ -193,6 +195,22 @@ TEST(LabelProject, ASaveThatCannotBeMadeKeepsTheOldFile) {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), old);
+
+    // A disk that is full for real (a small file system): no project is left half written
+    // under a new name, and one saved there before stays byte for byte.
+    QTemporaryDir small;
+    TSmallDisk disk(small.path(), 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    const QString before = small.path() + "/before.cdp";
+    rig.Document.SaveProject(before);
+    const QByteArray beforeBytes = ReadAll(before);
+    disk.Fill();
+    rig.AddLabel(0, "more");
+    for (const QString& target : {small.path() + "/new.cdp", before})
+        EXPECT_THROW(rig.Document.SaveProject(target), std::runtime_error) << target.toStdString();
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files), QStringList{"before.cdp"});
+    EXPECT_EQ(ReadAll(before), beforeBytes);
 }
 
 TEST(LabelProject, PictureBytesNeverHoldTheClosingTag) {

@@ -1,6 +1,7 @@
 #include "audio/chain/MMConnector.h"
 #include "mainwindow/PrintView.h"
 #include "mainwindow/Unit1.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Title.h"
 #include "support/ExportFiles.h"
 #include "support/Gui.h"
@@ -246,6 +247,51 @@ TEST_F(Exports, AFileThatCannotBeCreatedIsReportedAndLeftOut) {
     }
     EXPECT_TRUE(
         QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// A destination that is full (a small file system): no export and no printout that looks
+// whole is left, files of those names from before stay byte for byte, and a box names the
+// file.
+TEST_F(Exports, OnAFullDiskNoPartIsLeftAndOldFilesStay) {
+    Items(Awkward());
+    M->Timer5->stop();
+    QTemporaryDir target;
+    TSmallDisk disk(target.path(), 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    const QStringList triggers{"ExportQVLXML1", "ImageButton3", "ExportQVLWordDocument2",
+                               "FilePrintPlaylist1"};
+    for (const QString& trigger : triggers)
+        WriteAll(target.filePath("old." + trigger), "an earlier file");
+    disk.Fill();
+    for (const char* name : {"new.", "old."}) {
+        for (const QString& trigger : triggers) {
+            const QString file = target.filePath(name + trigger);
+            SCOPED_TRACE(file.toStdString());
+            Boxes.Clear();
+            if (trigger == "FilePrintPlaylist1") {
+                TWhenNamedShown watch("IEPrint", [&](QWidget* window) {
+                    Boxes.AnswerPrintToPdf(file);
+                    Boxes.Answer(mrOk);
+                    Click(window, "FlatButton1");
+                    Click(window, "FlatButton2");
+                });
+                Trigger(M.get(), trigger);
+                ASSERT_TRUE(watch.Fired());
+                EXPECT_EQ(Boxes.Texts().value(1), NotWrittenText(file));
+            } else {
+                Boxes.AnswerFile(file);
+                Boxes.Answer(mrOk);
+                Run(trigger);
+                EXPECT_EQ(Boxes.Texts().value(1), "Cannot create file " + file);
+            }
+            EXPECT_EQ(Boxes.Pending(), 0);
+        }
+    }
+    QStringList names = QDir(target.path()).entryList(QDir::Files);
+    EXPECT_EQ(names.size(), triggers.size()) << names.join('|').toStdString();
+    for (const QString& trigger : triggers)
+        EXPECT_EQ(ReadAll(target.filePath("old." + trigger)), "an earlier file");
 }
 
 TEST_F(Exports, AProgramFolderThatCannotBeWrittenGetsNoPageAndNoPreview) {

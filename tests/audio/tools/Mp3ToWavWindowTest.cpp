@@ -7,8 +7,10 @@
 #include "platform/runtime/Modal.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SmallDisk.h"
 #include "support/Tools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -177,4 +179,36 @@ TEST_F(Mp3ToWavWindow, ConvertTakesTheFileChosenInItsDialog) {
     const QByteArray written = SoxRawSamples(target), reference = ReferenceDecode(chosen);
     ASSERT_EQ(written.size(), reference.size());
     EXPECT_TRUE(written.mid(FadeBytes) == reference.mid(FadeBytes));
+}
+
+// A disk that fills up (a small file system): no WAV that looks whole is left, one of that
+// name written before stays byte for byte, and the box names the file.
+TEST_F(Mp3ToWavWindow, OnAFullDiskNoPartIsLeftAndAnOldWaveStays) {
+    Master.Selected = QuietMp3(Music.filePath("long.mp3"), 20.0);
+    QTemporaryDir small;
+    TSmallDisk disk(small.path(), 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    const QString old = small.path() + "/old.wav";
+    WriteAll(old, "an earlier wave");
+    disk.Fill(64 * 1024);
+    for (const QString& target : {small.path() + "/new.wav", old}) {
+        SCOPED_TRACE(target.toStdString());
+        Boxes.Clear();
+        Tmp3wav w(&Master);
+        Boxes.AnswerFile(target);
+        Boxes.Answer(IDOK);
+        TWhenShown act(&w, [&] {
+            Click(&w, "KamButton1");
+            Click(&w, "KamButton2");
+        });
+        ShowModal(&w);
+        ASSERT_EQ(Boxes.Texts().size(), 2);
+        EXPECT_TRUE(Boxes.Texts()[1].startsWith("Unable to write " + target))
+            << Boxes.Texts()[1].toStdString();
+        EXPECT_TRUE(Boxes.Texts()[1].endsWith(target == old ? "the file there was left as it was."
+                                                            : "was not kept."));
+    }
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files), QStringList{"old.wav"});
+    EXPECT_EQ(ReadAll(old), "an earlier wave");
 }

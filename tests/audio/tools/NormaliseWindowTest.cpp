@@ -8,6 +8,7 @@
 #include "platform/runtime/Modal.h"
 #include "support/Gui.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SmallDisk.h"
 #include "support/TempAppDir.h"
 #include "support/Tools.h"
 #include "support/WavFiles.h"
@@ -202,6 +203,26 @@ TEST_F(NormaliseWindow, AFailureIsReportedAndStopsTheBurn) {
         for (const QString& f : AppFiles())
             EXPECT_TRUE(QFileInfo(App.File(f)).isDir()) << f.toStdString();
     }
+}
+
+// A program folder that is full (a small file system): the batch fails as any failure does,
+// and no work file is left in part to be burned or to fill the folder.
+TEST_F(NormaliseWindow, OnAFullProgramFolderNoWorkFileIsLeft) {
+    const QString source = QuietMp3(Music.filePath("tone.mp3"), 20.0);
+    TSmallDisk disk(App.Path(), 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    disk.Fill(64 * 1024);
+    Boxes.Answer(IDOK);
+    Master.Items = {{source, true}};
+    Master.FConvertPending = true;
+    Tmp3towavx w(&Master);
+    ShowModal(&w);
+    EXPECT_EQ(Boxes.Texts(),
+              QStringList{"Unable to normalize " + source + "\r\nThe burning operation has been aborted."});
+    EXPECT_TRUE(Master.FConvertCancelled);
+    EXPECT_TRUE(Master.Items[0].Converted.isEmpty());
+    EXPECT_EQ(AppFiles(), QStringList());
 }
 
 TEST_F(NormaliseWindow, ConvertDecodesOneFileToAWaveOfTheUsersChoice) {

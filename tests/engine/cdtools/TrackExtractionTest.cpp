@@ -14,6 +14,7 @@
 #include "support/Gui.h"
 #include "support/Mp3Fixtures.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SmallDisk.h"
 #include "support/Tools.h"
 
 #include <QDir>
@@ -301,6 +302,37 @@ TEST_F(Extraction, FailuresEndTheRunWithTheirLines) {
         EXPECT_EQ(Status.LogLines().mid(Status.LogLines().size() - 2),
                   (QStringList{c.Line(a), "Conversion aborted due to error"}));
     }
+}
+
+// A destination that fills up (a small file system): the track that does not fit leaves no
+// file that looks extracted, a file of its name from before stays byte for byte, and the
+// log names it.
+TEST_F(Extraction, OnAFullDiskNoPartIsLeftAndOldFilesStay) {
+    TSmallDisk disk(Out(), 512 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    const QString old = Out() + "/b T02 Mode1 2048.iso";
+    WriteAll(old, "an earlier extraction");
+    disk.Fill(64 * 1024);
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        Model.Clear();
+        Add(Track("a.bin", "Audio", 2352, 300, 1), std::string(name) == "a");
+        Add(Track("b.bin", "Mode1", 2352, 300, 2), std::string(name) == "b");
+        Run();
+        const QString out =
+            Out() + (std::string(name) == "a" ? "/a T01 Audio 2352.wav" : "/b T02 Mode1 2048.iso");
+        const QStringList lines = Status.LogLines();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(
+            lines.mid(lines.size() - 3),
+            (QStringList{"A critical error has occurred while trying to write to " + out,
+                         out == old ? out + " could not be written whole; the file there was left as it was."
+                                    : out + " could not be written whole and was not kept.",
+                         "Conversion aborted due to error"}));
+    }
+    EXPECT_EQ(OutFiles(), QStringList{"b T02 Mode1 2048.iso"});
+    EXPECT_EQ(ReadAll(old), "an earlier extraction");
 }
 
 TEST_F(Extraction, AnMp3TrackIsSavedAsTheAudioItBurnsAs) {

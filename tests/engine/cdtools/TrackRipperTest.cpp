@@ -457,8 +457,12 @@ TEST_F(Ripping, ADeadSectorEndsTheRunWhenNotIgnored) {
     const QStringList lines = Lines();
     EXPECT_TRUE(lines.contains("Read Error @ LBA " + QString::number(bad) + "  (Try #10)"));
     EXPECT_FALSE(lines.contains("Read Error @ LBA " + QString::number(bad) + "  (Try #11)"));
-    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"Track read operation failed", "Copy failed"}));
-    // The chain ended with the first track, whose file holds what came before the sector.
+    // The chain ended with the first track, whose file holds what came before the sector,
+    // and the log says so.
+    EXPECT_EQ(
+        lines.mid(lines.size() - 3),
+        (QStringList{"Track read operation failed",
+                     Out("b T01 Audio 2352.wav") + " holds 60 of the track's 100 sectors.", "Copy failed"}));
     EXPECT_EQ(OutFiles(), QStringList{"b T01 Audio 2352.wav"});
     EXPECT_EQ(SoxInfo("-s", Out("b T01 Audio 2352.wav")), QString::number(60 * 588));
 }
