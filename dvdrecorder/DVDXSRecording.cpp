@@ -12,6 +12,7 @@
 #include "audio/wave/MMWave.h"
 #include "dvdrecorder/MSEstTimer.h"
 #include "platform/runtime/Application.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/FileLookup.h"
 #include "platform/runtime/Named.h"
@@ -338,26 +339,34 @@ void TSolvane::KamButton14Click() {
                    mtError, mbOK);
         return;
     }
-    LameCoder1->SetInputFiles({source});
-    LameCoder1->SetOutputFiles({target});
-    EnableRecordingCommands(0, 0, 0, 0);
-    FEncoding = true;
+    // The MP3 takes the target's place only once it is whole: a failed or abandoned saving
+    // leaves no part of it, and a file that was there stays as it was.
+    TSideFile mp3(target);
     QString error;
+    if (!mp3.Open(false))
+        error = mp3.ErrorString();
+    LameCoder1->SetInputFiles({source});
+    LameCoder1->SetOutputFiles({mp3.TempPath()});
+    EnableRecordingCommands(0, 0, 0, 0);
+    FEncoding = error.isEmpty();
     try {
-        LameCoder1->Encode();
+        if (FEncoding)
+            LameCoder1->Encode();
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    const bool ended = !FEncoding; // the end event came
+    const bool ended = error.isEmpty() && !FEncoding; // the end event came
     FEncoding = false;
+    if (ended && !mp3.Commit())
+        error = mp3.ErrorString();
     if (!error.isEmpty()) {
         LameCoder1EndProcess();
-        QString text = QStringLiteral("The MP3 could not be saved: ") + error + QStringLiteral(".");
-        if (QFileInfo::exists(target))
-            text += QStringLiteral("\r\n") + target + QStringLiteral(" keeps the part that was encoded.");
-        MessageDlg(text, mtError, mbOK);
+        MessageDlg(QStringLiteral("The MP3 could not be saved: ") + error + QStringLiteral(".\r\n") + target +
+                       (QFileInfo::exists(target) ? QStringLiteral(" was left as it was.")
+                                                  : QStringLiteral(" was not written.")),
+                   mtError, mbOK);
     } else if (!ended) {
-        // Cancelled as the window closed: the part encoded stays in the file.
+        // Abandoned as the window closed.
         LameCoder1EndProcess();
     }
 }

@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
-    const auto quit = [] { QCoreApplication::quit(); };
+    // Every loop ends, also a box's before the main loop runs (which quit() would not end).
+    const auto quit = [] { QCoreApplication::exit(0); };
     TSessionEndWatch sessionEnd([quit] { EndTarnwickBurnSession(quit); });
     // The drives are found before any window is made.
     TMMCUnit disc;

@@ -5,6 +5,7 @@
 #include "audio/chain/MMUtils.h"
 #include "audio/wave/MMWave.h"
 #include "platform/runtime/Application.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Dialogs.h"
 #include "ripper/CDMain.h"
@@ -203,14 +204,15 @@ void TCopyDlg::StartTrackCopy(int i) {
     Meter1->setRange(0, int(FTrackTotal));
     Meter1->setValue(0);
     CurrentIndex = i;
-    const QString name = CopyFileName(BaseName, i);
-    if (QFile::exists(name))
-        QFile::remove(name);
-    FMain.WaveFile->Wave()->SetFileName(name);
+    FOutput = std::make_unique<TSideFile>(CopyFileName(BaseName, i));
+    if (!FOutput->Open(false))
+        throw EMMWaveError(FOutput->ErrorString().toStdString());
+    FMain.WaveFile->Wave()->SetFileName(FOutput->TempPath());
     try {
         FMain.Trigger->Start();
     } catch (...) {
         CloseChain();
+        FOutput.reset();
         throw;
     }
     AddMessage(QString::asprintf("Copying Track %02d", i + 1));
@@ -273,6 +275,21 @@ void TCopyDlg::CompleteTotal() {
     TotalRemaining->setText(TimeText(0));
 }
 
+bool TCopyDlg::KeepOutput() {
+    if (FOutput && FMain.WaveFile->FinishResult() == 0 && FOutput->Commit()) {
+        FOutput.reset();
+        return true;
+    }
+    DropOutput(true);
+    return false;
+}
+
+void TCopyDlg::DropOutput(bool say) {
+    FOutput.reset();
+    if (say)
+        AddMessage(NotWrittenText(CopyFileName(BaseName, CurrentIndex)));
+}
+
 void TCopyDlg::EndWithErrors() {
     AddMessage("There where Errors, copy not completed.");
     btnAbort->setText("Close");
@@ -291,17 +308,37 @@ void TCopyDlg::CopyStep() {
     if (CopyError) {
         EndWithErrors();
         FMain.Trigger->Close();
+        // A file the disk would not take is not kept in part (a file of its name stays as
+        // it was); one whose track could not be read on keeps what was copied, and says so.
+        if (FMain.WaveFile->StopReason() != wsrNone || FMain.CDReader->Position() == 0)
+            DropOutput(true);
+        else if (KeepOutput())
+            AddMessage(CopyFileName(BaseName, CurrentIndex) +
+                       " holds the part of the track copied before the error.");
         return;
     }
     if (AbortRequested) {
         CompleteTotal();
         AddMessage("Copyprocess terminated by user!");
         FMain.Trigger->Close();
-        MessageDlg("Copyprocess terminated by user!", mtInformation, mbOK);
+        // A cancelled track keeps what was copied; at the session's end nobody reads a box,
+        // and a track cut short must not stay to pass for a whole one.
+        if (!FMain.SessionEnding()) {
+            KeepOutput();
+            MessageDlg("Copyprocess terminated by user!", mtInformation, mbOK);
+        } else if (FMain.CDReader->Position() / TMMCDReader::FrameBytes < FTrackTotal) {
+            DropOutput(false);
+        } else {
+            KeepOutput();
+        }
         close();
         return;
     }
     FMain.Trigger->Close();
+    if (!KeepOutput()) {
+        EndWithErrors();
+        return;
+    }
     const int next = NextCopyIndex();
     if (next == CurrentIndex) {
         AddMessage("Copy completed without any errors.");

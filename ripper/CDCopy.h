@@ -2,10 +2,13 @@
 // The copy dialog "Copying Data": copies the selected audio tracks one after the other
 // through the main window's chain (reader, converter, trigger, wave file), each into its
 // own WAV file named after BaseName, and shows the progress of the track and of all
-// tracks every 70 ms. The main window passes the chain's events on to it.
+// tracks every 70 ms. The main window passes the chain's events on to it. A track's file
+// takes its name once the track is copied (or cancelled: it keeps what was copied); a
+// track that fails leaves no file, and a file of that name as it was.
 
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 class QLabel;
 class QPlainTextEdit;
@@ -13,6 +16,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class TCDMainForm;
+class TSideFile;
 
 class TCopyDlg : public QWidget {
 public:
@@ -61,8 +65,14 @@ private:
     void AddMessage(const QString& text);
     void CloseChain();
     void CompleteTotal();
+    // The closed track's file takes its name (false, and a line saying so, when it cannot),
+    // or is dropped, leaving what had the name as it was.
+    bool KeepOutput();
+    void DropOutput(bool say);
 
     TCDMainForm& FMain;
+    // The file of the track being copied, written beside its name until it is kept.
+    std::unique_ptr<TSideFile> FOutput;
     std::uint64_t FTrackStart = 0;
     std::int64_t FLastElapsed = 0;
     std::int64_t FTrackDone = 0, FTrackTotal = 0; // frames

@@ -339,6 +339,13 @@ void TCDMainForm::closeEvent(QCloseEvent* event) {
     }
     FormClose();
     QMainWindow::closeEvent(event);
+    if (FEndSession)
+        FEndSession();
+}
+
+void TCDMainForm::EndSession(const std::function<void()>& Quit) {
+    FEndSession = Quit ? Quit : [] {};
+    close();
 }
 
 void TCDMainForm::miExitClick() {

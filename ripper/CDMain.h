@@ -95,6 +95,13 @@ public:
     QCheckBox *Checkbox6, *Checkbox7, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox8, *FlatCheckBox1;
     QSpinBox* ElSpinEdit1;
 
+    // The end of the user's session (a logout): a copy or rip in progress ends as its Cancel
+    // ends it, the file it was writing removed, and the window then closes as its Exit
+    // closes it, asking nothing. Quit runs once the window has closed, to end what still
+    // waits (a box that was open).
+    void EndSession(const std::function<void()>& Quit);
+    bool SessionEnding() const { return bool(FEndSession); }
+
     // State.
     TISRCCodes ISRCCodes;
     QString CDDBLocation;
@@ -220,6 +227,7 @@ private:
     bool FCloseRequested = false;
     bool FRipCancelled = false;
     std::function<void()> FCancelBusy;
+    std::function<void()> FEndSession; // set while the session ends: what runs after the close
 };
 
 extern TCDMainForm* CDMainForm;

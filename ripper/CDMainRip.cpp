@@ -322,9 +322,10 @@ void TCDMainForm::Button3Click() {
 }
 
 void TCDMainForm::btnCancelRipClick() {
-    // The file being ripped is finished; no later track starts.
+    // The file being ripped is finished (at the session's end, when nobody sees it cut
+    // short, removed); no later track starts.
     FRipCancelled = true;
-    CDRIP1->CancelRip();
+    CDRIP1->CancelRip(!SessionEnding());
 }
 
 void TCDMainForm::CDRIP1Progress(QObject*, std::uint16_t PercentComplete) {

@@ -146,6 +146,7 @@ void TCDRIP::RipRange(std::int32_t StartSector, std::int32_t EndSector, const QS
     if (!WriteParameters())
         throw ECDRIPError("Invalid CD-ROM parameters");
     FCancel = false;
+    FKeepPart = true;
     FJitterList.clear();
     std::int32_t bufferSize = 0;
     if (CR_OpenRipper(&bufferSize, StartSector, EndSector) == CR_ERROR)
@@ -156,13 +157,18 @@ void TCDRIP::RipRange(std::int32_t StartSector, std::int32_t EndSector, const QS
     const int channels = OutputChannels(FOutputFormat), rate = OutputSampleRate(FOutputFormat);
     const int sectorBytes = CR_BytesPerSector(FOutputFormat);
     const bool header = WriteWAV && !Encode;
-    QFile file(name);
+    // Written beside its name, which it takes when it is kept: a file of that name stays as
+    // it was until then, and for good when the rip fails.
+    TSideFile side(name);
+    const bool placed = side.Open(false);
+    QFile file(side.TempPath());
     bool encoding = false;
     std::vector<std::uint8_t> rip, mp3;
     std::int64_t dataBytes = 0, unreadable = 0;
+    int status = CR_OK;
     std::exception_ptr failure;
     try {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        if (!placed || !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw ECDRIPError("Write error");
         if (header) {
             TWavHeader wav;
@@ -191,7 +197,6 @@ void TCDRIP::RipRange(std::int32_t StartSector, std::int32_t EndSector, const QS
                 throw ELameError(QStringLiteral("beEncodeChunk failed ") + QString::number(result));
             WriteAll(file, mp3.data(), written);
         };
-        int status = CR_OK;
         do {
             if (FCancel)
                 break;
@@ -246,13 +251,17 @@ void TCDRIP::RipRange(std::int32_t StartSector, std::int32_t EndSector, const QS
     }
     FJitterErrors = CR_GetNumberOfJitterErrors();
     CR_CloseRipper();
-    // The header tells what the file really holds, also after a cancel or an error.
-    if (header && file.isOpen())
-        RewriteWavSizes(file, dataBytes);
+    // The header tells what the file really holds, also after a cancel.
+    if (header && file.isOpen() && !RewriteWavSizes(file, dataBytes) && !failure)
+        failure = std::make_exception_ptr(ECDRIPError("Write error"));
     file.close();
     FRipping = false;
+    if (!failure && (status == CR_DONE || FKeepPart) && !side.Commit())
+        failure = std::make_exception_ptr(ECDRIPError("Write error"));
     if (failure)
         std::rethrow_exception(failure);
+    if (status != CR_DONE && !FKeepPart)
+        return;
     if (!FJitterList.isEmpty())
         WriteFileAtomically(ChangeFileExt(name, ".jitt"), (FJitterList.join('\n') + '\n').toUtf8());
     if (unreadable > 0)

@@ -3,6 +3,7 @@
 // raw PCM (behind a 44-byte WAV header when asked) or MP3 through an attached TLameCoder.
 // Keeps the disc's table of contents as a list of named tracks, mirrors a few of the
 // library's drive parameters, and saves the positions of mended jitter next to the file.
+// A file that could not be written whole is removed.
 // Everything runs in the GUI thread; between chunks a rip lets the application process
 // its messages, so that a cancel command can reach it.
 
@@ -137,7 +138,12 @@ public:
     void RipTrack(int TrackNum, const QString& FileName);
     // The sectors StartSector..EndSector (inclusive) to FileName.
     void RipRange(std::int32_t StartSector, std::int32_t EndSector, const QString& FileName);
-    void CancelRip() { FCancel = true; }
+    // Ends the rip after the chunk under way. The file is finished with what was ripped, or,
+    // when keepPart is off, removed with its jitter list.
+    void CancelRip(bool keepPart = true) {
+        FCancel = true;
+        FKeepPart = keepPart;
+    }
 
 private:
     void ReadParameters();
@@ -153,6 +159,7 @@ private:
     QStringList FJitterList;
     std::int32_t FJitterErrors = 0;
     bool FCancel = false;
+    bool FKeepPart = true;
     bool FRipping = false;
 };
 

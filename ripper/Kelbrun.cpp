@@ -5,7 +5,15 @@
 #include "ripper/CDMain.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <exception>
+#include <utility>
+
+namespace {
+// The window once it is whole; a session's end that comes before waits for it.
+QPointer<TCDMainForm> gWindow;
+std::function<void()> gPendingEnd;
+} // namespace
 
 int RunKelbrun() {
     try {
@@ -15,10 +23,23 @@ int RunKelbrun() {
         HandleException(std::current_exception());
         return 1;
     }
+    gWindow = CDMainForm;
     SetApplicationTitle("Fenwright");
     QEventLoop loop;
     QObject::connect(CDMainForm, &QObject::destroyed, &loop, &QEventLoop::quit);
     CDMainForm->show();
-    loop.exec();
+    if (gPendingEnd)
+        gWindow->EndSession(std::exchange(gPendingEnd, nullptr));
+    if (gWindow && gWindow->isVisible())
+        loop.exec();
+    // A window closed by the session's end is freed here, the loop being over.
+    delete gWindow.data();
     return 0;
+}
+
+void EndKelbrunSession(const std::function<void()>& Quit) {
+    if (gWindow)
+        gWindow->EndSession(Quit);
+    else
+        gPendingEnd = Quit;
 }

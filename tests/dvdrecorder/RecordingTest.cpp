@@ -7,7 +7,10 @@
 #include "audio/lame/LameCoder.h"
 #include "audio/wave/MMWave.h"
 #include "dvdrecorder/MSEstTimer.h"
+#include "dvdrecorder/SolvaneStartup.h"
 #include "platform/mmsystem/MMIOBackend.h"
+#include "platform/runtime/Registry.h"
+#include "platform/runtime/SessionEnd.h"
 #include "support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <csignal>
 
 namespace {
 const QString Waiting = "Engine Waiting.....";
@@ -259,4 +265,40 @@ TEST(SolvaneRecording, ClosingTheWindowFinishesTheRecording) {
     EXPECT_FALSE(w.DSWaveIn->Opened());
     EXPECT_NEAR(double(ReadWavLayout(rig.Recording()).DataBytes), 1.5 * 176400, 4096);
     EXPECT_EQ(ReadWavLayout(rig.Recording()).AfterData, "fact");
+}
+
+// A logout (SIGTERM, through the program's watch) at random moments of a recording: the
+// window closes as its Exit closes it, storedvd.wav is a whole WAV of what was recorded (its
+// header and soxi agree on every sample there) and the settings are written.
+TEST(SolvaneRecording, TheSessionsEndFinishesTheRecordingAndWritesTheSettings) {
+    QTemporaryDir registry;
+    TRegistry::SetFileName(registry.filePath("registry.ini"));
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        QFile::remove(registry.filePath("registry.ini"));
+        TRecordingRig rig;
+        TSolvane& w = rig.Window;
+        w.show();
+        rig.Play();
+        w.KamButton13->click();
+        rig.RunClock(std::uint64_t(random.bounded(2000)));
+        bool quit = false;
+        {
+            TSessionEndWatch watch([&] { EndSolvaneSession([&] { quit = true; }); });
+            std::raise(SIGTERM);
+            ASSERT_TRUE(rig.WaitFor([&] { return quit; }));
+        }
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.RecordingFlag, "no");
+        EXPECT_FALSE(w.DSWaveIn->Opened());
+        const TWavLayout layout = ReadWavLayout(rig.Recording());
+        EXPECT_EQ(layout.DataOffset, 46);
+        EXPECT_EQ(layout.AfterData, "fact");
+        EXPECT_EQ(QFileInfo(rig.Recording()).size(), 46 + layout.DataBytes + 12);
+        EXPECT_EQ(SoxInfo("-s", rig.Recording()).toLongLong() * 4, layout.DataBytes);
+        EXPECT_TRUE(ReadAll(registry.filePath("registry.ini")).contains("DataStream"));
+        EXPECT_TRUE(rig.Dialogs.Shown().empty());
+    }
+    TRegistry::SetFileName({});
 }

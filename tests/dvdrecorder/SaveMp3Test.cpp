@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -261,29 +262,41 @@ TEST(SolvaneSaving, TheRecordingCannotBeItsOwnTarget) {
 }
 
 // The encoder fails (a disk that fills up): the message carries its text and says what
-// became of the MP3; the window is ready for the next command.
+// became of the MP3, which is never left in part: a new one is not there, an old one is as
+// it was; the window is ready for the next command.
 TEST(SolvaneSaving, AnEncoderErrorIsReportedAndEndsTheSaving) {
     TRecordingRig rig;
     TSolvane& w = rig.Window;
     PutRecording(rig, 20.0);
     QTemporaryDir small;
-    TSmallDisk disk(small.path(), 64 * 1024);
+    TSmallDisk disk(small.path(), 256 * 1024);
     if (!disk.Mounted())
         GTEST_SKIP() << disk.Reason().toStdString();
-    const QString mp3 = small.path() + "/partial.mp3";
-    Save(rig, mp3, true);
-    ASSERT_EQ(rig.Dialogs.Shown().size(), 2u);
-    const QString text = rig.Dialogs.Shown()[1].Text;
-    EXPECT_TRUE(text.startsWith("The MP3 could not be saved: Write Error.")) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(mp3 + " keeps the part that was encoded.")) << text.toStdString();
-    EXPECT_GT(QFileInfo(mp3).size(), 0);
-    EXPECT_EQ(w.ProgressBar1->value(), 0);
-    EXPECT_EQ(w.Label56->text(), Waiting);
-    EXPECT_EQ(rig.Commands(), "1010");
+    const QString old = small.path() + "/old.mp3";
+    const QByteArray oldBytes(20000, 'o');
+    WriteAll(old, oldBytes);
+    disk.Fill(64 * 1024);
+    for (const QString& mp3 : {small.path() + "/new.mp3", old}) {
+        SCOPED_TRACE(mp3.toStdString());
+        rig.Dialogs.Clear();
+        Save(rig, mp3, true);
+        ASSERT_EQ(rig.Dialogs.Shown().size(), 2u);
+        const QString text = rig.Dialogs.Shown()[1].Text;
+        EXPECT_TRUE(text.startsWith("The MP3 could not be saved: Write Error.\r\n" + mp3))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(mp3 == old ? " was left as it was." : " was not written."))
+            << text.toStdString();
+        EXPECT_EQ(w.ProgressBar1->value(), 0);
+        EXPECT_EQ(w.Label56->text(), Waiting);
+        EXPECT_EQ(rig.Commands(), "1010");
+    }
+    EXPECT_FALSE(QFileInfo::exists(small.path() + "/new.mp3"));
+    EXPECT_EQ(ReadAll(old), oldBytes);
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files), QStringList({"old.mp3"}));
 }
 
-// Closing the window while it saves: the encoding ends after its chunk, the part encoded
-// stays, and nothing breaks.
+// Closing the window while it saves: the encoding ends after its chunk, nothing of the MP3
+// stays (no box can say it is a part), and nothing breaks.
 TEST(SolvaneSaving, ClosingTheWindowWhileSavingCancelsTheEncoding) {
     TRecordingRig rig;
     TSolvane& w = rig.Window;
@@ -301,7 +314,8 @@ TEST(SolvaneSaving, ClosingTheWindowWhileSavingCancelsTheEncoding) {
     Save(rig, mp3);
     EXPECT_FALSE(w.isVisible());
     EXPECT_LT(calls, 20); // far from the 30 s end
-    EXPECT_GT(QFileInfo(mp3).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(mp3));
+    EXPECT_EQ(QDir(rig.App.Path()).entryList({"closed.mp3*"}, QDir::Files), QStringList());
     EXPECT_EQ(w.ProgressBar1->value(), 0);
     EXPECT_TRUE(rig.Dialogs.Shown().size() == 1u); // the save dialog, no message
 }

@@ -6,6 +6,7 @@
 #include "dvdrecorder/Image1X.h"
 #include "dvdrecorder/SolvaneStartup.h"
 #include "dvdrecorder/Splasf.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/ClockTimer.h"
 #include "platform/runtime/PropertySaver.h"
 #include "platform/runtime/Registry.h"
@@ -16,6 +17,7 @@
 #include "support/PulseServer.h"
 #include "support/RecordingLauncher.h"
 #include "support/TempAppDir.h"
+#include "support/Tools.h"
 
 #include "RecorderRig.h"
 
@@ -24,9 +26,10 @@
 #include <QPushButton>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
@@ -34,6 +37,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
+#include <set>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 // Serves events for a while of real time, so that anything due would have happened.
@@ -134,7 +141,9 @@ TEST(SolvaneProgram, TheBodyShowsTheSplashThenTheWindowsAndReturnsZero) {
 }
 
 // SolvaneX from the build's program folder, with and without a sound server: it comes
-// up, stays up past its splash and ends when asked.
+// up, stays up past its splash and ends when asked (SIGTERM, as at a logout): the window
+// closes as its Exit closes it, writing its settings, and the program ends by itself. The
+// signal is sent once the window is made, when it first reads the settings file.
 TEST(SolvaneProgram, RunsFromTheProgramFolderWithAndWithoutASoundServer) {
     const QString bin = qEnvironmentVariable("TARNWICK_TEST_BIN");
     ASSERT_TRUE(QFile::exists(bin + "/SolvaneX"));
@@ -145,9 +154,15 @@ TEST(SolvaneProgram, RunsFromTheProgramFolderWithAndWithoutASoundServer) {
         QTemporaryDir AppDir, Config;
         QProcess Program;
     };
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
     std::vector<std::unique_ptr<TRun>> runs;
     for (bool withServer : {false, true}) {
         auto run = std::make_unique<TRun>();
+        const QString registry = run->Config.filePath("tarnwick/registry.ini");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(registry).path()));
+        ASSERT_TRUE(WriteFileAtomically(registry, "[General]\n"));
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(registry).constData(), IN_OPEN), 0);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("TARNWICK_APP_DIR", run->AppDir.path());
@@ -160,15 +175,28 @@ TEST(SolvaneProgram, RunsFromTheProgramFolderWithAndWithoutASoundServer) {
         ASSERT_TRUE(run->Program.waitForStarted()) << run->Program.errorString().toStdString();
         runs.push_back(std::move(run));
     }
-    // Past the seven seconds of the splash.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 9000)
-        for (auto& run : runs)
-            ASSERT_EQ(run->Program.state(), QProcess::Running) << run->Program.exitCode();
+    // Past the seven seconds of the splash: both windows made.
+    std::set<int> made;
+    while (made.size() < runs.size()) {
+        pollfd opened{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&opened, 1, 120000), 1) << "a window was never made";
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            made.insert(e->wd);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    ::close(watch);
     for (auto& run : runs) {
+        ASSERT_EQ(run->Program.state(), QProcess::Running) << run->Program.exitCode();
         run->Program.terminate();
         EXPECT_TRUE(run->Program.waitForFinished(10000));
+        EXPECT_EQ(run->Program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run->Program.exitCode(), 0);
+        const QByteArray registry = ReadAll(run->Config.filePath("tarnwick/registry.ini"));
+        EXPECT_TRUE(registry.contains("DataStream")) << registry.toStdString();
     }
 }
 

@@ -7,11 +7,14 @@
 #include "audio/wave/MMWave.h"
 #include "platform/mmsystem/AcmAdpcm.h"
 #include "platform/mmsystem/AcmGsm.h"
+#include "platform/runtime/SessionEnd.h"
 #include "ripper/CopyFigures.h"
 #include "ripper/MMCDDB.h"
 #include "ripper/MMCDRead.h"
 #include "support/CueSheets.h"
 #include "support/Gui.h"
+#include "support/SmallDisk.h"
+#include "support/Tools.h"
 #include "support/WavFiles.h"
 
 #include <QAction>
@@ -22,9 +25,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <atomic>
+#include <csignal>
+#include <optional>
 
 namespace {
 
@@ -302,7 +308,10 @@ TEST_F(CDCopy, CancelOrCloseDuringTheSecondOfThreeTracksKeepsAValidPartialFile) 
     }
 }
 
-TEST_F(CDCopy, AFullDiskOrAReadErrorEndsTheCopyWithAValidFile) {
+// A disk that takes no more ends the copy without a part of the track, and a file of that
+// name stays as it was; a track that cannot be read on keeps what was copied, with a valid
+// header and a line that says so.
+TEST_F(CDCopy, AFullDiskLeavesNoPartAndAReadErrorAValidOne) {
     for (bool diskFull : {true, false}) {
         SCOPED_TRACE(diskFull ? "disk full" : "read error");
         TCDMainForm& f = Open(AudioDisc({Track, Track}));
@@ -315,6 +324,9 @@ TEST_F(CDCopy, AFullDiskOrAReadErrorEndsTheCopyWithAValidFile) {
             TCdDriveList::Instance().Drive(Drive)->SetReadErrors({Disc.Starts[0] + 200});
         const QString sub = diskFull ? "full" : "read";
         ASSERT_TRUE(QDir(Dir.path()).mkdir(sub));
+        const QString file = Path(sub + "/e01.wav");
+        if (diskFull)
+            WriteAll(file, "an earlier copy");
         Boxes.Clear();
         Boxes.AnswerFile(Path(sub + "/e.wav"));
         QStringList memo;
@@ -324,17 +336,97 @@ TEST_F(CDCopy, AFullDiskOrAReadErrorEndsTheCopyWithAValidFile) {
         if (diskFull)
             expected << "Can't write to file, disk full ?";
         expected << "There where Errors, copy not completed.";
+        if (diskFull)
+            expected << file + " could not be written whole; the file there was left as it was.";
+        else
+            expected << file + " holds the part of the track copied before the error.";
         EXPECT_EQ(memo, expected);
-        const QString file = Path(sub + "/e01.wav");
-        const TWavData wav = ReadWav(file);
-        EXPECT_GT(wav.Data.size(), 0);
-        EXPECT_LT(wav.Data.size(), TrackSlice(0).size());
-        EXPECT_TRUE(wav.Data == TrackSlice(0).left(wav.Data.size()));
-        EXPECT_EQ(SoxInfo("-s", file), QString::number(wav.Data.size() / 4));
-        EXPECT_FALSE(QFile::exists(Path(sub + "/e02.wav")));
+        if (diskFull) {
+            EXPECT_EQ(ReadAll(file), "an earlier copy");
+        } else {
+            const TWavData wav = ReadWav(file);
+            EXPECT_GT(wav.Data.size(), 0);
+            EXPECT_LT(wav.Data.size(), TrackSlice(0).size());
+            EXPECT_TRUE(wav.Data == TrackSlice(0).left(wav.Data.size()));
+            EXPECT_EQ(SoxInfo("-s", file), QString::number(wav.Data.size() / 4));
+        }
+        EXPECT_EQ(QDir(Path(sub)).entryList(QDir::Files), QStringList{"e01.wav"});
         EXPECT_TRUE(f.Timer1->isActive());
         TMMCustomWaveFile::SetFreeSpaceSource(nullptr);
         delete Form.data();
+        TCdDriveList::Instance().Reset();
+    }
+}
+
+// A real disk that is full (a small file system filled up): the first track leaves no
+// file that looks like a copy, and a copy made before stays byte for byte.
+TEST_F(CDCopy, OnAFullDiskNothingLooksCopiedAndOldCopiesStay) {
+    TCDMainForm& f = Open(AudioDisc({Track}));
+    const QString folder = Path("small");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("small"));
+    TSmallDisk disk(folder, 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    WriteAll(folder + "/old01.wav", "an earlier copy");
+    disk.Fill(16 * 1024);
+    for (const char* base : {"new", "old"}) {
+        SCOPED_TRACE(base);
+        Select(f, {0});
+        Boxes.Clear();
+        Boxes.AnswerFile(folder + "/" + base + ".wav");
+        QStringList memo;
+        const TDuringCopy during(UntilClose(memo));
+        f.copybtnClick();
+        ASSERT_FALSE(memo.isEmpty());
+        EXPECT_TRUE(memo.contains("There where Errors, copy not completed.")) << memo.join('|').toStdString();
+        EXPECT_TRUE(memo.last().startsWith(folder + "/" + base + "01.wav could not be written whole"));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"old01.wav"});
+    EXPECT_EQ(ReadAll(folder + "/old01.wav"), "an earlier copy");
+    delete Form.data();
+}
+
+// A logout (SIGTERM, through the program's watch) at random moments of a copy of three
+// tracks: the copy ends as its Cancel ends it but asks nothing, every track copied before is
+// whole, the one cut short leaves no file, and the window closes having written its settings.
+TEST_F(CDCopy, TheSessionsEndEndsACopyAndClosesTheWindow) {
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        TCDMainForm& f = Open(AudioDisc({Track, Track, Track}));
+        f.show();
+        f.Trigger->Interval = 5;
+        Select(f, {0, 1, 2});
+        const QString folder = Path(QString("run%1").arg(run));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::remove(App.File("kelbrookzrc.bin"));
+        Boxes.Clear();
+        Boxes.AnswerFile(folder + "/c.wav");
+        // Twenty buffers a track: the end comes in any of them, or before the first.
+        const int at = random.bounded(61);
+        int buffers = 0;
+        f.Trigger->OnBufferReady = [&](TMMDSPComponent*, PMMWaveHdr) {
+            if (++buffers == at)
+                std::raise(SIGTERM);
+        };
+        std::optional<TDuringCopy> before;
+        if (at == 0)
+            before.emplace([](TCopyDlg&) { std::raise(SIGTERM); });
+        bool quit = false;
+        {
+            TSessionEndWatch watch([&] { Form->EndSession([&] { quit = true; }); });
+            f.copybtnClick();
+            ASSERT_TRUE(WaitUntil([&] { return Form.isNull(); })) << at;
+        }
+        EXPECT_TRUE(quit);
+        EXPECT_EQ(Boxes.Shown().size(), 1u) << "only the save dialog";
+        EXPECT_TRUE(QFile::exists(App.File("kelbrookzrc.bin")));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        for (int i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(files[i], QString::asprintf("c%02d.wav", i + 1));
+            EXPECT_TRUE(ReadWav(folder + "/" + files[i]).Data == TrackSlice(i)) << files[i].toStdString();
+        }
+        EXPECT_LE(files.size(), std::min(3, at / 20 + 1));
         TCdDriveList::Instance().Reset();
     }
 }

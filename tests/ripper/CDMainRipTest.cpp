@@ -3,6 +3,7 @@
 
 #include "RipperWindow.h"
 #include "audio/lame/LameCoder.h"
+#include "platform/runtime/SessionEnd.h"
 #include "ripper/RipNames.h"
 #include "support/Gui.h"
 
@@ -15,10 +16,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <csignal>
 
 namespace {
 
@@ -470,5 +473,54 @@ TEST_F(CDMainRip, CancelFinishesTheCurrentFileAndStartsNoOther) {
             EXPECT_FALSE(f.progress->isVisible());
             delete Form.data();
         }
+    }
+}
+
+// A logout (SIGTERM, through the program's watch) at random moments of a rip of two tracks:
+// the rip ends as its Cancel ends it, the MP3s ripped before are whole, the one cut short
+// leaves neither a file nor a jitter list, nothing asks, and the window closes having
+// written its settings.
+TEST_F(CDMainRip, TheSessionsEndEndsARipAndClosesTheWindow) {
+    constexpr int Frames = 600;
+    Insert(AudioDisc({Frames, Frames}));
+    TCdDriveList::Instance().Drive(Drive)->SetJitter(2, 3);
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        TCDMainForm& f = Open(Drive);
+        f.show();
+        QFile::remove(App.File("kelbrookzrc.bin"));
+        const QString folder = Folder(QString("end%1").arg(run));
+        const int chunksPerTrack = (Frames + CR_SectorsPerChunk - 1) / CR_SectorsPerChunk;
+        const int at = 1 + random.bounded(2 * chunksPerTrack);
+        int chunks = 0;
+        auto ripped = f.CDRIP1->OnProgress;
+        f.CDRIP1->OnProgress = [&, ripped](QObject* sender, std::uint16_t percent) {
+            ripped(sender, percent);
+            if (++chunks == at)
+                std::raise(SIGTERM);
+        };
+        bool quit = false;
+        {
+            TSessionEndWatch watch([&] { Form->EndSession([&] { quit = true; }); });
+            Boxes.Clear();
+            RipRows(f, {0, 1}, folder);
+            ASSERT_TRUE(WaitUntil([&] { return Form.isNull(); })) << at;
+        }
+        EXPECT_TRUE(quit);
+        EXPECT_EQ(Boxes.Texts().size(), 1) << "only the rip's question";
+        EXPECT_TRUE(QFile::exists(App.File("kelbrookzrc.bin")));
+        QStringList mp3s = QDir(folder).entryList({"*.mp3"}, QDir::Files);
+        const int whole = std::min(at / chunksPerTrack, 2);
+        EXPECT_GE(mp3s.size(), whole);
+        EXPECT_LE(mp3s.size(), std::min(whole + 1, 2));
+        for (const QString& mp3 : mp3s) {
+            const TMp3Facts facts = Inspect(folder + "/" + mp3);
+            EXPECT_GE(facts.Frames, Frames * 588) << mp3.toStdString();
+        }
+        // Nothing else: no jitter list of a track cut short, no half-made file.
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            EXPECT_TRUE(name.endsWith(".mp3") || mp3s.contains(name.chopped(5) + ".mp3"))
+                << name.toStdString();
     }
 }
