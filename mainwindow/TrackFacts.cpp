@@ -1,10 +1,10 @@
 #include "mainwindow/TrackFacts.h"
 
 #include "platform/runtime/TextCodec.h"
+#include "platform/xaudio/Mpg123Setup.h"
 
 #include <QFile>
 #include <memory>
-#include <mpg123.h>
 
 namespace {
 // The ID3v1 artist at the file's end: "TAG", title (30), artist (30), ...
@@ -21,24 +21,26 @@ std::optional<QString> Id3v1Artist(const QString& path) {
 }
 } // namespace
 
-std::optional<TTrackFacts> ReadTrackFacts(const QString& path) {
-    std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> handle(mpg123_new(nullptr, nullptr),
-                                                                    mpg123_delete);
-    if (!handle)
+std::optional<TTrackFacts> ReadTrackFacts(const QString& path, QString* Refusal) {
+    auto refuse = [&]() -> std::optional<TTrackFacts> {
+        if (Refusal && Id3v2RunsPastEnd(path))
+            *Refusal = path + " was not added: its ID3v2 tag claims more bytes than the file holds, and no "
+                              "MP3 audio follows the tag.";
         return std::nullopt;
-    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    // Every frame counts, as a burn decodes it.
-    mpg123_param(handle.get(), MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-    if (mpg123_open(handle.get(), QFile::encodeName(path).constData()) != MPG123_OK)
-        return std::nullopt;
+    };
+    // The decoders' own reading of the file, so that what is added plays and burns.
+    std::unique_ptr<TMpg123Source> source = TMpg123Source::Open(path);
+    TMpg123Handle handle = NewMpg123Handle(TMpg123Output::Native16);
+    if (!source || !handle || !source->OpenOn(handle.get()))
+        return refuse();
     long rate = 0;
     int channels = 0, encoding = 0;
     const bool valid = mpg123_getformat(handle.get(), &rate, &channels, &encoding) == MPG123_OK && rate > 0 &&
                        mpg123_scan(handle.get()) == MPG123_OK;
     const off_t samples = valid ? mpg123_length(handle.get()) : off_t(-1);
-    mpg123_close(handle.get());
+    handle.reset();
     if (samples < 0)
-        return std::nullopt;
+        return refuse();
     return TTrackFacts{std::int64_t(samples) * 1000 / rate,
                        Id3v1Artist(path).value_or(QStringLiteral("[notag]"))};
 }

@@ -11,5 +11,7 @@ struct TTrackFacts {
     QString Artist; // the ID3v1 artist, or "[notag]" for a file without a tag
 };
 
-// Nothing for a file that cannot be read or holds no MPEG audio frame.
-std::optional<TTrackFacts> ReadTrackFacts(const QString& path);
+// Nothing for a file that cannot be read or holds no MPEG audio frame. A file whose ID3v2
+// tag claims more bytes than the file holds is read from its audio behind the tag; when
+// none is there, Refusal (if given) gets the text that names the file and says why.
+std::optional<TTrackFacts> ReadTrackFacts(const QString& path, QString* Refusal = nullptr);

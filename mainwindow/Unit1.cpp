@@ -490,8 +490,11 @@ void Tmaster::AppendFiles(const QStringList& paths, const std::function<void(int
     for (int i = 0; i < paths.size(); ++i) {
         if (before)
             before(i);
-        if (auto facts = ReadTrackFacts(paths[i]))
+        QString refusal;
+        if (auto facts = ReadTrackFacts(paths[i], &refusal))
             FPlaylist.Append(paths[i], facts->Milliseconds, facts->Artist);
+        else if (!refusal.isEmpty())
+            ShowMessage(refusal);
     }
 }
 

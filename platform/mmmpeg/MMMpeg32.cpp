@@ -2,73 +2,11 @@
 
 #include "platform/xaudio/Mpg123Setup.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
-#include <vector>
-
-namespace {
-
-// The file as libmpg123 reads it: everything up to Limit (the trailing bytes cut off),
-// through a block cache, since the library asks for a few bytes at a time (a header, then a
-// frame) and a scan would otherwise cost two system calls per frame.
-struct TMpegSource {
-    explicit TMpegSource(int fd) : Fd(fd) {}
-    ~TMpegSource() { ::close(Fd); }
-    TMpegSource(const TMpegSource&) = delete;
-    TMpegSource& operator=(const TMpegSource&) = delete;
-    int Fd;
-    std::int64_t Pos = 0;
-    std::int64_t Limit = 0;
-    std::vector<unsigned char> Block = std::vector<unsigned char>(65536);
-    std::int64_t BlockStart = 0;
-    std::int64_t BlockBytes = 0;
-};
-
-ssize_t SourceRead(void* handle, void* buffer, size_t bytes) {
-    auto* s = static_cast<TMpegSource*>(handle);
-    auto* out = static_cast<unsigned char*>(buffer);
-    std::int64_t wanted =
-        std::min<std::int64_t>(std::int64_t(bytes), std::max<std::int64_t>(s->Limit - s->Pos, 0));
-    ssize_t done = 0;
-    while (wanted > 0) {
-        if (s->Pos < s->BlockStart || s->Pos >= s->BlockStart + s->BlockBytes) {
-            const ssize_t got = ::pread(s->Fd, s->Block.data(), s->Block.size(), off_t(s->Pos));
-            if (got < 0)
-                return done > 0 ? done : -1;
-            s->BlockStart = s->Pos;
-            s->BlockBytes = got;
-            if (got == 0)
-                break;
-        }
-        const std::int64_t n = std::min(wanted, s->BlockStart + s->BlockBytes - s->Pos);
-        std::memcpy(out + done, s->Block.data() + (s->Pos - s->BlockStart), std::size_t(n));
-        s->Pos += n;
-        done += ssize_t(n);
-        wanted -= n;
-    }
-    return done;
-}
-
-off_t SourceSeek(void* handle, off_t offset, int whence) {
-    auto* s = static_cast<TMpegSource*>(handle);
-    std::int64_t to = offset;
-    if (whence == SEEK_CUR)
-        to += s->Pos;
-    else if (whence == SEEK_END)
-        to += s->Limit;
-    if (to < 0)
-        return -1;
-    s->Pos = std::min(to, s->Limit);
-    return off_t(s->Pos);
-}
-
-} // namespace
 
 struct TMpegDecoder {
     std::mutex Lock;
@@ -77,7 +15,7 @@ struct TMpegDecoder {
     TMpegDecodeCallback DecodeCallback = nullptr;
     void* DecodeData = nullptr;
     // The file, read by Stream (which is closed before the file is).
-    std::unique_ptr<TMpegSource> Source;
+    std::unique_ptr<TMpg123Source> Source;
     TMpg123Handle Stream; // null while no file is named
     QString FileName;
     std::int64_t FileSize = 0;
@@ -198,16 +136,14 @@ int TMpegDecoder::Open(std::int64_t frame) {
     if (!h)
         return MPEG_ERR_INIT;
     const long flags = MonoFlags(Channels) | (Exact ? 0 : MPG123_FUZZY);
-    if ((flags && mpg123_param(h.get(), MPG123_ADD_FLAGS, flags, 0) != MPG123_OK) ||
-        mpg123_replace_reader_handle(h.get(), SourceRead, SourceSeek, nullptr) != MPG123_OK)
+    if (flags && mpg123_param(h.get(), MPG123_ADD_FLAGS, flags, 0) != MPG123_OK)
         return MPEG_ERR_INIT;
-    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::unique_ptr<TMpg123Source> source = TMpg123Source::Open(FileName);
+    if (!source)
         return MPEG_ERR_OPEN;
-    auto source = std::make_unique<TMpegSource>(fd);
-    FileSize = std::max<std::int64_t>(::lseek(fd, 0, SEEK_END), 0);
-    source->Limit = Limit();
-    if (mpg123_open_handle(h.get(), source.get()) != MPG123_OK)
+    FileSize = source->FileSize();
+    source->SetLimit(Limit());
+    if (!source->OpenOn(h.get()))
         return MPEG_ERR_FORMAT;
     Source = std::move(source);
     Stream = std::move(h);
@@ -315,7 +251,7 @@ int mpeg_SetTrailingHeader(TMpegHandle h, std::int32_t bytes) {
         return MPEG_ERR_PARAM;
     h->Trailing = bytes;
     if (h->Source)
-        h->Source->Limit = h->Limit();
+        h->Source->SetLimit(h->Limit());
     return MPEG_OK;
 }
 

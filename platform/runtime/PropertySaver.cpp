@@ -83,6 +83,12 @@ bool UnescapeIniValue(const QString& text, QString& value) {
     return true;
 }
 
+namespace {
+// Far beyond any value the programs write (paths, names, short lists): more is damage, not
+// a setting, and is not taken in.
+constexpr qsizetype LongestValue = 65536;
+} // namespace
+
 TPropertySaver::TLoadResult TPropertySaver::Load() {
     QFile file(FFileName);
     if (!file.exists()) {
@@ -117,7 +123,7 @@ TPropertySaver::TLoadResult TPropertySaver::Load() {
                 continue;
             }
             QString value;
-            if (!UnescapeIniValue(line.mid(eq + 1), value))
+            if (line.size() - eq - 1 > LongestValue || !UnescapeIniValue(line.mid(eq + 1), value))
                 damaged = true;
             else
                 stored[section].insert(line.left(eq).trimmed(), value);

@@ -3,8 +3,9 @@
 // ("component.property"), a getter, a setter and the designed value it had when it was
 // registered. The file is UTF-8 INI text: the window's section, then the sections of
 // components that keep their own (a recent-files list); it is written whole or not at
-// all. Loading never fails half-way: a missing or unusable value gives the property its
-// designed value, and the caller learns whether the file was damaged.
+// all. Loading never fails half-way: a missing or unusable value (one far longer than any
+// the programs write among them) gives the property its designed value, and the caller
+// learns whether the file was damaged.
 
 #include <QString>
 #include <functional>

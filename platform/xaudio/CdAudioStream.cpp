@@ -1,5 +1,6 @@
 #include "platform/xaudio/CdAudioStream.h"
 
+#include <QFile>
 #include <cstring>
 #include <syn123.h>
 
@@ -14,7 +15,8 @@ bool TCdAudioStream::Open(const char* fileName) {
     FHandle = NewMpg123Handle(TMpg123Output::CdAudio);
     if (!FHandle)
         return false;
-    if (mpg123_open(FHandle.get(), fileName) != MPG123_OK || !Prepare()) {
+    FSource = TMpg123Source::Open(QFile::decodeName(fileName));
+    if (!FSource || !FSource->OpenOn(FHandle.get()) || !Prepare()) {
         Close();
         return false;
     }
@@ -23,6 +25,7 @@ bool TCdAudioStream::Open(const char* fileName) {
 
 void TCdAudioStream::Close() {
     FHandle.reset();
+    FSource.reset();
     // The resampler keeps its filter history across setups of the same rates; a new
     // stream must not start with the tail of the last one.
     if (FResampler)

@@ -36,6 +36,8 @@ public:
 private:
     bool Prepare();
 
+    // The file, read by the handle (which is closed before it).
+    std::unique_ptr<TMpg123Source> FSource;
     TMpg123Handle FHandle;
     syn123_struct* FResampler = nullptr;
     bool FFloat = false;     // decoding to float for the resampler

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -120,6 +121,36 @@ TEST_F(MainWindow, AddsFilesWithTimesTagsAndTotals) {
     ASSERT_TRUE(WaitUntil([&] { return m->Gauge1->value() == total; }));
     EXPECT_EQ(m->label5->text(), "DD74]-" + TimeText(CD74Budget - total));
     EXPECT_FALSE(m->Timer7->isActive());
+    Close(m);
+}
+
+// An MP3 whose ID3v2 tag claims more bytes than the file holds (a tagger's fault): added,
+// as long as the MP3 behind the tag (its length as ffprobe reads the MP3 without the tag);
+// without audio behind the tag, a message names it and nothing is added.
+TEST_F(MainWindow, AnMp3WhoseTagRunsPastItsEnd) {
+    MarkStarted();
+    const QString plain = Mp3("plain.mp3", 2.0);
+    const QByteArray audio = ReadAll(plain);
+    auto tagged = [&](const QString& name, const QByteArray& behind) {
+        const QByteArray frame = QByteArray("TIT2") + QByteArray("\0\0\0\6\0\0\0Title", 16);
+        const int claimed = int(frame.size() + behind.size()) + 50000;
+        QByteArray header("ID3\3\0\0", 6);
+        for (int shift : {21, 14, 7, 0})
+            header.append(char((claimed >> shift) & 0x7F));
+        return WriteAll(Music.filePath(name), header + frame + behind);
+    };
+    const QString withAudio = tagged("overlong.mp3", audio), without = tagged("no audio.mp3", {});
+    auto m = Start();
+    Boxes.Answer(IDOK);
+    Add(*m, {withAudio, without});
+    ASSERT_EQ(m->FPlaylist.Count(), 1);
+    EXPECT_EQ(m->FPlaylist.Item(0).Path(), withAudio);
+    const TToolResult probe =
+        RunTool("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", plain});
+    EXPECT_NEAR(double(m->FPlaylist.Item(0).Milliseconds()), probe.Out.trimmed().toDouble() * 1000, 26.2);
+    EXPECT_EQ(Boxes.Texts(),
+              QStringList({without + " was not added: its ID3v2 tag claims more bytes than the file "
+                                     "holds, and no MP3 audio follows the tag."}));
     Close(m);
 }
 
@@ -493,6 +524,23 @@ TEST_F(MainWindow, DamagedFilesWarnOnceAndTheStartGoesOn) {
     EXPECT_EQ(ReadAll(App.File("globalhex.gex.damaged")), settings);
     Close(m);
     EXPECT_NE(ReadAll(App.File("globalhex.gex")), settings);
+}
+
+// One value of 50 MB (no setting is a thousandth of that) is damage like any other: the
+// warning, the file kept aside, the other settings taken, and the close writes it anew.
+TEST_F(MainWindow, AnOversizedSettingIsDamageToo) {
+    const QByteArray settings =
+        "[GlobalHex]\nplaylistx.Item0=" + QByteArray(50 * 1024 * 1024, 'a') + "\nproppregap.Text=7\n";
+    WriteText(App.File("globalhex.gex"), settings);
+    Boxes.Answer(IDOK);
+    auto m = Start();
+    ASSERT_EQ(Boxes.Texts().size(), 1);
+    EXPECT_TRUE(Boxes.Texts()[0].startsWith("MP3 Tarnwick Burn has experienced a Global GEX error\r\n"));
+    EXPECT_EQ(m->playlistx[0], "");
+    EXPECT_EQ(m->PreGapSize(), 7);
+    EXPECT_EQ(ReadAll(App.File("globalhex.gex.damaged")), settings);
+    Close(m);
+    EXPECT_LT(QFileInfo(App.File("globalhex.gex")).size(), 100000);
 }
 
 TEST_F(MainWindow, ACloseThatCannotSaveSaysWhyAndKeepsTheOldFiles) {

@@ -98,6 +98,12 @@ TEST(PropertySaver, LoadFallsBackToDesignedValuesPerProperty) {
          "", 150},
         {"no section", "form.Name=n\n", true, TPropertySaver::lrDamaged, "designed name", "", 150},
         {"empty file", "", true, TPropertySaver::lrDamaged, "designed name", "", 150},
+        {"the longest value taken",
+         "[GlobalHex]\nform.Name=n\nplaylistx.Item0=" + QByteArray(65536, 'p') + "\n", true,
+         TPropertySaver::lrLoaded, "n", QString(65536, 'p'), 150},
+        {"a value longer than any written",
+         "[GlobalHex]\nform.Name=n\nplaylistx.Item0=" + QByteArray(65537, 'p') + "\nproppregap.Text=7\n",
+         true, TPropertySaver::lrDamaged, "n", "", 7},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Case);

@@ -138,3 +138,45 @@ TEST(XAudioDecoder, DamagedStreamsDecodeWhatTheyHoldOrFail) {
         }
     }
 }
+
+// A file whose ID3v2 tag claims more bytes than the file holds (a tagger's fault): the audio
+// behind the tag decodes as the file without the tag does in mpg123, however much the tag
+// holds before it (a picture too); with no audio behind the tag the file is refused.
+TEST(XAudioDecoder, AudioBehindATagThatRunsPastTheEndDecodes) {
+    QTemporaryDir dir;
+    const TMp3Fixture& f = Mp3Fixtures().front();
+    const QByteArray audio = ReadAll(f.Path);
+    const QByteArray title = QByteArray("TIT2") + QByteArray("\0\0\0\6\0\0\0Title", 16);
+    const QByteArray picture =
+        QByteArray("APIC") + QByteArray("\0\0\x27\x10\0\0", 6) + QByteArray(10000, '\xFF');
+    const struct {
+        const char* Name;
+        QByteArray Frames, Audio;
+    } cases[] = {
+        {"title.mp3", title, audio}, {"picture.mp3", title + picture, audio}, {"none.mp3", title, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The size (synchsafe) claims 100,000 bytes more than there are.
+        const int claimed = int(c.Frames.size() + c.Audio.size()) + 100000;
+        QByteArray header("ID3\3\0\0", 6);
+        for (int shift : {21, 14, 7, 0})
+            header.append(char((claimed >> shift) & 0x7F));
+        const QString path = dir.filePath(c.Name);
+        WriteFile(path, header + c.Frames + c.Audio);
+        EXPECT_TRUE(Id3v2RunsPastEnd(path));
+        TDecoder dec;
+        if (c.Audio.isEmpty()) {
+            EXPECT_EQ(dec.Open(path), XA_ERROR_OPEN_FAILED);
+            dec.Close();
+            continue;
+        }
+        ASSERT_EQ(dec.Open(path), XA_SUCCESS);
+        std::vector<unsigned char> frame(XA_MAX_FRAME_BYTES);
+        QByteArray all;
+        while (decoder_decode(dec.D, frame.data()) == XA_SUCCESS)
+            all.append(reinterpret_cast<const char*>(frame.data()), qsizetype(dec.D->output_buffer->size));
+        dec.Close();
+        EXPECT_TRUE(all == f.Reference) << all.size() << " bytes, not " << f.Reference.size();
+    }
+    EXPECT_FALSE(Id3v2RunsPastEnd(f.Path));
+}
