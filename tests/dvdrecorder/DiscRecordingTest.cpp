@@ -23,6 +23,17 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+namespace {
+// The capture device that is the private server's sink monitor, or -1.
+int SinkMonitorDevice() {
+    const std::vector<TWaveDeviceInfo> inputs = WaveInDevices();
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (inputs[i].Name == TPulseServer::SinkName() + ".monitor")
+            return int(i);
+    return -1;
+}
+} // namespace
+
 // Eight seconds of title 3 with a pause in the middle: the tone, then silence, then the
 // tone again, in a WAV of the recording's length.
 TEST(SolvaneDiscRecording, TheTonePlayedIsRecordedAndAPauseIsSilent) {
@@ -74,10 +85,7 @@ TEST(SolvaneDiscRecording, TheDefaultSinksMonitorHearsTheDisc) {
     TScriptedDialogs dialogs;
     QTemporaryDir noDrives;
     TSolvane w([&] { return std::make_unique<TDVDPlayer>(noDrives.path()); });
-    const std::vector<TWaveDeviceInfo> inputs = WaveInDevices();
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        if (inputs[i].Name == TPulseServer::SinkName() + ".monitor")
-            w.DSWaveIn->DeviceID = int(i);
+    w.DSWaveIn->DeviceID = SinkMonitorDevice();
     ASSERT_GT(w.DSWaveIn->DeviceID, 0);
     w.DVDLocationX = DVDFixture("video");
     w.Play1->trigger();
@@ -111,10 +119,7 @@ TEST(SolvaneDiscRecording, ASoundServerThatGoesAwayEndsTheRecordingWholeAndPlayW
     TScriptedDialogs dialogs;
     QTemporaryDir noDrives, work;
     TSolvane w([&] { return std::make_unique<TDVDPlayer>(noDrives.path()); });
-    const std::vector<TWaveDeviceInfo> inputs = WaveInDevices();
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        if (inputs[i].Name == TPulseServer::SinkName() + ".monitor")
-            w.DSWaveIn->DeviceID = int(i);
+    w.DSWaveIn->DeviceID = SinkMonitorDevice();
     ASSERT_GT(w.DSWaveIn->DeviceID, 0);
     w.DVDLocationX = DVDFixture("video");
     w.Play1->trigger();
