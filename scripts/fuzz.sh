@@ -9,8 +9,10 @@ if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets"
   exit 0
 fi
-seconds=20
-[ "$mode" = long ] && seconds=300
+# The smoke run starts from a fixed seed, so that make test explores the same inputs first from
+# run to run and its verdict follows the code, not chance; the long run varies its seed.
+seconds=20 seed=(-seed=1)
+[ "$mode" = long ] && seconds=300 seed=()
 # Optimised as fuzzing builds usually are: -O1, with line tables for the reports' stacks,
 # which takes about a quarter less compiler time than -O2 with full debug information.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=ON \
@@ -43,7 +45,7 @@ run() {
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "fuzz: $n for ${seconds}s"
-  if build-fuzz/fuzz/"$n" -max_total_time="$seconds" -print_final_stats=1 "$work" >"$work.log" 2>&1; then
+  if build-fuzz/fuzz/"$n" -max_total_time="$seconds" "${seed[@]}" -print_final_stats=1 "$work" >"$work.log" 2>&1; then
     echo "fuzz: $n clean, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work.log" | grep -o '[0-9]*$') runs"
   else
     { tail -n 60 "$work.log"; echo "fuzz: $n FAILED"; } >"$results/$n"

@@ -50,6 +50,10 @@ QString Sectors(std::int64_t count) {
 } // namespace
 
 QString FindCueFile(const TCueSheet& sheet, const TCueFile& file) {
+    // No name on disk holds a NUL; the system calls below would read only the part before it
+    // and so find another file than the one written.
+    if (file.Name.contains(QChar(0)))
+        return {};
     const QString written = QString(file.Name).replace('\\', '/');
     const QString folder = QFileInfo(sheet.Path).absolutePath() + '/';
     QStringList candidates = {QDir::cleanPath(QDir::isAbsolutePath(written) ? written : folder + written)};

@@ -301,6 +301,17 @@ TEST(CueImport, AMissingImageIsAskedForAndItsSegmentSkippedWhenNotGiven) {
         EXPECT_TRUE(result[0].empty());
         EXPECT_EQ(dialogs.Texts().last(), notFound);
     }
+    { // a name holding a NUL names no file, not the file named by the part before it
+        folder.Write("nul.cue",
+                     QByteArray("FILE \"a.bin\0x\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 55));
+        TScriptedDialogs dialogs;
+        dialogs.AnswerCancel();
+        dialogs.Answer(mrOk);
+        std::vector<TCueTrackList> result = Import(folder.Path("nul.cue"));
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_TRUE(result[0].empty());
+        EXPECT_EQ(dialogs.Texts().last(), notFound);
+    }
     { // the chosen file serves the segment
         TScriptedDialogs dialogs;
         dialogs.AnswerFile(folder.Path("elsewhere/found.img"));
