@@ -359,8 +359,15 @@ public:
                     return false;
                 played = PlayedLocked();
                 paused = FStream.Paused;
-                if (played >= std::min(bytes, FWritten.load()))
-                    return true;
+                if (played >= std::min(bytes, FWritten.load())) {
+                    // The clock runs a little ahead of the sink: the end of the data has been
+                    // heard only once the server says the stream ran out, or a close now would
+                    // cut off its last milliseconds. Its answer, a failure or an interrupt wakes us.
+                    if (bytes < FWritten || !FDraining || FDrained)
+                        return true;
+                    FStream.Wait();
+                    continue;
+                }
                 FStream.Unstick();
             }
             const std::int64_t ms =
@@ -383,11 +390,13 @@ public:
             this);
         if (op)
             pa_operation_unref(op);
+        FDraining = op != nullptr;
     }
 
     void Flush() override {
         TLoopLock lock(FStream.Loop());
         FWritten = 0;
+        FDraining = false;
         FDrained = false;
         FStream.Interrupted = false;
         FStream.Paused = false;
@@ -414,7 +423,7 @@ private:
     std::int64_t FBytesPerSecond;
     std::size_t FFrame;
     std::atomic<std::int64_t> FWritten{0};
-    std::atomic<bool> FDrained{false};
+    std::atomic<bool> FDraining{false}, FDrained{false};
 };
 
 class TPulseWaveIn : public TPulseDevice<TWaveInDevice> {
