@@ -120,10 +120,12 @@ TEST(SolvaneFullScreen, APressOnFormXActivatesAButtonOfTheMenuDisc) {
     ASSERT_TRUE(rig.RunUntil([&] { return w.Label4->text() == "Video Manager"; }));
     w.ViewMovieFullScreen1->trigger();
     ASSERT_EQ(w.DVDGraph.Navigator().VideoWindow()->parentWidget(), formX.videowindow);
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.Picture().isNull(); }));
-    rig.RunUntil([] { return false; }, 500); // the menu's buttons come with its first picture
-    // The right-hand button covers x 420-620, y 200-300 of the 720 x 576 frame.
+    // The right-hand button covers x 420-620, y 200-300 of the 720 x 576 frame; the menu's
+    // buttons come with its first picture, and the navigator selects one there once it has them.
     const QPoint at(520 * formX.width() / 720, 250 * formX.height() / 576);
+    QWidget* video = w.DVDGraph.Navigator().VideoWindow();
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return w.DVDGraph.Navigator().SelectAtPosition(video->mapFrom(&formX, at)); }));
     SendMouse(&formX, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     SendMouse(&formX, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     EXPECT_TRUE(rig.RunUntil([&] { return w.Label3->text() == "Title: 3"; }))

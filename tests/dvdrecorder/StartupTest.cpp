@@ -43,11 +43,6 @@
 #include <unistd.h>
 
 namespace {
-// Serves events for a while of real time, so that anything due would have happened.
-void Settle() {
-    WaitUntil([] { return false; }, 40);
-}
-
 // The settings of the recorder in a registry of the test's own.
 struct TPrivateRegistry {
     QTemporaryDir Folder;
@@ -84,14 +79,12 @@ TEST(SolvaneSplash, CountsItsDotsAndClosesAtSevenSecondsBeforeTheEighthTick) {
                   splash.Label1->contentsRect().width());
         EXPECT_TRUE(splash.isVisible()) << tick;
     }
-    Sleep(699); // 6,999 ms
-    Settle();
+    ASSERT_TRUE(SleepServed(699)); // 6,999 ms
     EXPECT_TRUE(splash.isVisible());
     Sleep(1);
     ASSERT_TRUE(WaitUntil([&] { return !splash.isVisible(); }));
     EXPECT_FALSE(splash.Timer1->isActive());
-    Sleep(2000);
-    Settle();
+    ASSERT_TRUE(SleepServed(2000));
     EXPECT_EQ(SplashTicks, 7);
     EXPECT_EQ(splash.Label1->text(), "Loading Engine........");
 }

@@ -105,6 +105,18 @@ std::vector<std::int64_t> PythonHits(const QString& path, const QByteArray& text
     return hits;
 }
 
+// A context scanner whose scan can be watched to its end: the link the scanner shares with
+// its thread is gone once the thread has ended and freed itself.
+class TWatchedScanner : public TContextScanner {
+public:
+    std::weak_ptr<TScanLink> Link;
+
+protected:
+    TScanThread* CreateScanThread(std::shared_ptr<TScanLink> link) override {
+        Link = link;
+        return TContextScanner::CreateScanThread(std::move(link));
+    }
+};
 } // namespace
 
 TEST(FileScanner, MasksMatchAsFnmatchDoesOnLowerCasedNames) {
@@ -423,22 +435,23 @@ TEST(FileScanner, AScannerDestroyedMidScanStopsItsThread) {
         Write(dir.filePath(QString("d%1/f.txt").arg(i % 20)) + QString::number(i), QByteArray(5000, 'a'));
     // From outside its events.
     {
-        auto s = std::make_unique<TContextScanner>();
+        auto s = std::make_unique<TWatchedScanner>();
         s->ScanStrategy = ssSpecifiedDir;
         s->Directory = dir.path();
         s->Context.SetContextAsString("a");
         int hits = 0;
         s->OnContextFound = [&](const QString&, std::int64_t, std::int64_t) { ++hits; };
         s->Start();
+        const std::weak_ptr<TScanLink> link = s->Link;
         ASSERT_TRUE(WaitUntil([&] { return hits > 10; }));
         s.reset();
         const int after = hits;
-        WaitUntil([] { return false; }, 100);
+        ASSERT_TRUE(WaitUntil([&] { return link.expired(); }));
         EXPECT_EQ(hits, after);
     }
     // From inside one of them, while the thread waits for it.
     {
-        auto* s = new TContextScanner;
+        auto* s = new TWatchedScanner;
         s->ScanStrategy = ssSpecifiedDir;
         s->Directory = dir.path();
         s->Context.SetContextAsString("a");
@@ -451,8 +464,9 @@ TEST(FileScanner, AScannerDestroyedMidScanStopsItsThread) {
             }
         };
         s->Start();
+        const std::weak_ptr<TScanLink> link = s->Link;
         ASSERT_TRUE(WaitUntil([&] { return s == nullptr; }));
-        WaitUntil([] { return false; }, 100);
+        ASSERT_TRUE(WaitUntil([&] { return link.expired(); }));
         EXPECT_EQ(hits, 5);
     }
 }

@@ -35,7 +35,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <optional>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,28 +187,43 @@ TEST_F(Launches, AFailedStartIsReported) {
     }
 }
 
-// The real recorder and ripper of the build, beside the main program, come up and stay up.
+// The real recorder and ripper of the build, beside the main program, come up (their window
+// reads the settings as it is made) and stay up until the session's end (SIGTERM, as a
+// desktop sends it): the window closes as its Exit closes it, writing the program's settings.
 TEST_F(Launches, TheBuiltProgramsStartAndStayUp) {
     const QString bin = qEnvironmentVariable("TARNWICK_TEST_BIN");
     QTemporaryDir config;
     TEnv configHome("XDG_CONFIG_HOME", config.path().toUtf8());
     TEnv drives("TARNWICK_EMULATED_DRIVES", "");
     const QString appDir = "TARNWICK_APP_DIR=" + App.Path();
+    const QString registry = config.filePath("tarnwick/registry.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(registry).path()));
     for (const QString program : {"SolvaneX", "kelbrun"}) {
         SCOPED_TRACE(program.toStdString());
         const QString real = QFileInfo(bin + "/" + program).canonicalFilePath();
         ASSERT_TRUE(QFileInfo(real).isExecutable()) << real.toStdString();
         ASSERT_TRUE(QFile::link(real, App.File(program)));
+        WriteAll(registry, "[General]\n");
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(registry).constData(), IN_OPEN), 0);
         M->showNormal();
         Use(M.get(), program == "SolvaneX" ? "FlatButton7" : "FlatButton6");
         EXPECT_TRUE(Boxes.Texts().isEmpty());
         // The started process: the real program with this program folder.
         pid_t pid = 0;
         ASSERT_TRUE(WaitUntil([&] { return (pid = Started(real, appDir.toUtf8())) != 0; }));
-        // Still up a while later.
-        EXPECT_FALSE(WaitUntil([&] { return !Alive(pid); }, 2500));
-        ::kill(pid, SIGKILL);
-        EXPECT_TRUE(WaitUntil([&] { return !Alive(pid); }));
+        pollfd opened{watch, POLLIN, 0};
+        const int made = ::poll(&opened, 1, 120000);
+        ::close(watch);
+        ASSERT_EQ(made, 1) << "the window was never made";
+        ::kill(pid, SIGTERM);
+        const bool ended = WaitUntil([&] { return !Alive(pid); }, 60000);
+        EXPECT_TRUE(ended);
+        if (!ended)
+            ::kill(pid, SIGKILL);
+        const QByteArray settings = ReadAll(registry);
+        EXPECT_TRUE(settings.contains(program == "SolvaneX" ? "DataStream" : "Kestrow"))
+            << settings.toStdString();
     }
 }
 

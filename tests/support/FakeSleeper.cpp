@@ -1,5 +1,8 @@
 #include "support/FakeSleeper.h"
 
+#include "platform/runtime/ClockTimer.h"
+#include "support/Gui.h"
+
 #include <chrono>
 #include <thread>
 
@@ -45,4 +48,17 @@ void TFakeSleeper::Reset() {
     std::lock_guard lock(FMutex);
     for (auto& c : FCounts)
         c = 0;
+}
+
+bool SleepServed(unsigned ms) {
+    TClockTimer mark;
+    mark.setInterval(int(ms));
+    bool served = false;
+    QObject::connect(&mark, &TClockTimer::timeout, [&] {
+        served = true;
+        mark.stop();
+    });
+    mark.start();
+    Sleep(ms);
+    return WaitUntil([&] { return served; });
 }

@@ -38,3 +38,9 @@ private:
     std::uint64_t FCounts[4] = {}; // 10, 100, 250, other
     TSleeper* FPrevious;
 };
+
+// Moves the virtual clock on by ms and serves events until the window timers (ClockTimer.h)
+// have been served at the new time: a timer started here to fall due then fires after every
+// timer due before it or with it. So a check that a timer has not fired yet, or no longer
+// fires, sees the service's own decision. False when that did not come within the deadline.
+bool SleepServed(unsigned ms);

@@ -6,6 +6,7 @@
 #include "support/Tools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <csignal>
@@ -15,6 +16,13 @@
 namespace {
 constexpr qint64 kHeader = 44;
 constexpr qint64 kFrame = 4;
+constexpr qint64 kTenth = 4410 * kFrame;
+
+// Whether a tenth of a second of 16-bit stereo frames holds sound: its left channel louder
+// than -40 dBFS.
+bool HoldsSound(const QByteArray& tenth) {
+    return RmsDb(Channel(tenth)) > -40;
+}
 } // namespace
 
 TSinkRecording::TSinkRecording(const QString& folder) : FFile(QDir(folder).filePath("sink.wav")) {
@@ -39,6 +47,22 @@ TSinkRecording::~TSinkRecording() {
         int status = 0;
         ::waitpid(FPid, &status, 0);
     }
+}
+
+bool TSinkRecording::WaitForSound(double seconds) {
+    QFile file(FFile);
+    if (!FPid || !file.open(QIODevice::ReadOnly))
+        return false;
+    // The tenths are read once each, as parec writes them.
+    qint64 at = kHeader, first = -1;
+    return WaitUntil(
+        [&] {
+            for (; file.size() >= at + kTenth; at += kTenth)
+                if (first < 0 && file.seek(at) && HoldsSound(file.read(kTenth)))
+                    first = at;
+            return first >= 0 && at - first >= qint64(seconds * 10 + 0.5) * kTenth;
+        },
+        30000);
 }
 
 QByteArray TSinkRecording::Stop(int moreMs) {
@@ -92,11 +116,9 @@ THeardFrames CountHeardFrames(const QByteArray& samples) {
 }
 
 double SoundShare(const QByteArray& samples, double seconds) {
-    const std::vector<double> left = Channel(samples);
-    const std::size_t tenth = 4410;
     std::vector<bool> sound;
-    for (std::size_t at = 0; at + tenth <= left.size(); at += tenth)
-        sound.push_back(RmsDb(std::vector<double>(left.begin() + at, left.begin() + at + tenth)) > -40);
+    for (qint64 at = 0; at + kTenth <= samples.size(); at += kTenth)
+        sound.push_back(HoldsSound(samples.mid(at, kTenth)));
     std::size_t first = 0;
     while (first < sound.size() && !sound[first])
         ++first;

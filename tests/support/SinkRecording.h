@@ -19,6 +19,9 @@ public:
 
     // Empty while it records; else why it does not.
     QString Error() const { return FError; }
+    // Waits until the recording holds seconds of what was played from its first tenth of a
+    // second with sound (as SoundShare counts them) on; false when it did not within 30 s.
+    bool WaitForSound(double seconds);
     // Records moreMs on, ends parec and returns the 16-bit stereo samples it heard.
     QByteArray Stop(int moreMs = 500);
 

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,10 +24,36 @@ struct TOwnedPacket {
     }
 };
 
-// Waits until the thread flag is set; false when it is still clear after a while.
-bool Becomes(const std::atomic<bool>& flag) {
-    return WaitUntil([&] { return flag.load(); }, 5000);
-}
+// A call on the queue in a thread of its own, which the test sees come to wait or return.
+class TCaller {
+public:
+    explicit TCaller(std::function<void()> call)
+        : FThread([this, call = std::move(call)] {
+              FTask = pid_t(::syscall(SYS_gettid));
+              call();
+              FReturned = true;
+          }) {}
+    ~TCaller() { FThread.join(); }
+    // Waits until the call has returned or waits in the system for a wake-up (a futex: the
+    // queue's condition); true when it waits.
+    bool Waits() const {
+        return WaitUntil([&] { return FReturned || InFutexWait(); }) && !FReturned;
+    }
+    bool Returns() const {
+        return WaitUntil([&] { return FReturned.load(); });
+    }
+
+private:
+    bool InFutexWait() const {
+        QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(FTask.load()));
+        return FTask && call.open(QIODevice::ReadOnly) &&
+               call.readAll().startsWith(QByteArray::number(SYS_futex) + ' ');
+    }
+
+    std::atomic<pid_t> FTask{0};
+    std::atomic<bool> FReturned{false};
+    std::thread FThread;
+};
 } // namespace
 
 TEST(PacketList, PacketsComeOutInOrderWhateverSlotCarriedThem) {
@@ -71,36 +101,30 @@ TEST(PacketList, PushBlocksWhileFullAndPopWhileEmpty) {
         ASSERT_TRUE(queue.Push(p.Packet));
     EXPECT_EQ(queue.FillPercent(), 100);
 
-    std::atomic<bool> pushed{false};
-    std::thread producer([&] {
-        TOwnedPacket last(16, 1, 128);
-        EXPECT_TRUE(queue.Push(last.Packet));
-        pushed = true;
-    });
-    EXPECT_FALSE(WaitUntil([&] { return pushed.load(); }, 100)); // the 129th push waits
+    TOwnedPacket last(16, 1, 128);
     std::vector<std::uint8_t> out(16);
     TPacket got{out.data()};
-    ASSERT_TRUE(queue.Pop(got));
-    EXPECT_TRUE(Becomes(pushed));
-    producer.join();
+    {
+        TCaller producer([&] { EXPECT_TRUE(queue.Push(last.Packet)); });
+        EXPECT_TRUE(producer.Waits()); // the 129th push
+        ASSERT_TRUE(queue.Pop(got));
+        EXPECT_TRUE(producer.Returns());
+    }
 
     for (int i = 0; i < PacketSlotCount; ++i)
         ASSERT_TRUE(queue.Pop(got));
     EXPECT_EQ(got.LBA, 128);
 
-    std::atomic<bool> popped{false};
-    std::thread writer([&] {
+    TCaller writer([&] {
         std::vector<std::uint8_t> buffer(16);
         TPacket q{buffer.data()};
         EXPECT_TRUE(queue.Pop(q));
         EXPECT_EQ(q.LBA, 7);
-        popped = true;
     });
-    EXPECT_FALSE(WaitUntil([&] { return popped.load(); }, 100)); // a pop on an empty queue waits
+    EXPECT_TRUE(writer.Waits()); // a pop on an empty queue
     TOwnedPacket next(8, 1, 7);
     ASSERT_TRUE(queue.Push(next.Packet));
-    EXPECT_TRUE(Becomes(popped));
-    writer.join();
+    EXPECT_TRUE(writer.Returns());
 }
 
 TEST(PacketList, StopWakesABlockedPushAndABlockedPop) {
@@ -110,32 +134,26 @@ TEST(PacketList, StopWakesABlockedPushAndABlockedPop) {
         TOwnedPacket p(16, 1, 0);
         ASSERT_TRUE(queue.Push(p.Packet));
         ASSERT_TRUE(queue.Push(p.Packet));
-        std::atomic<bool> returned{false};
-        std::thread producer([&] {
-            EXPECT_FALSE(queue.Push(p.Packet));
-            returned = true;
-        });
-        EXPECT_FALSE(WaitUntil([&] { return returned.load(); }, 50));
-        queue.Stop();
-        EXPECT_TRUE(Becomes(returned));
-        producer.join();
+        {
+            TCaller producer([&] { EXPECT_FALSE(queue.Push(p.Packet)); });
+            EXPECT_TRUE(producer.Waits());
+            queue.Stop();
+            EXPECT_TRUE(producer.Returns());
+        }
         EXPECT_FALSE(queue.Push(p.Packet)); // and every later push
         EXPECT_EQ(queue.Count(), 2);
     }
     { // the producer ends while the writer waits on an empty queue
         TPacketList queue;
         queue.AllocateSlots(2, 16);
-        std::atomic<bool> returned{false};
-        std::thread writer([&] {
+        TCaller writer([&] {
             std::vector<std::uint8_t> buffer(16);
             TPacket q{buffer.data()};
             EXPECT_FALSE(queue.Pop(q));
-            returned = true;
         });
-        EXPECT_FALSE(WaitUntil([&] { return returned.load(); }, 50));
+        EXPECT_TRUE(writer.Waits());
         queue.Stop();
-        EXPECT_TRUE(Becomes(returned));
-        writer.join();
+        EXPECT_TRUE(writer.Returns());
     }
     { // packets queued before the producer stopped still reach the writer
         TPacketList queue;
