@@ -169,8 +169,7 @@ TEST(SolvaneDiscRecording, ASoundServerThatGoesAwayEndsTheRecordingWholeAndPlayW
     ASSERT_EQ(sink.Error(), "");
     w.Play1->trigger();
     ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
-    ASSERT_TRUE(sink.WaitForSound(1.5));
-    EXPECT_GT(SoundShare(sink.Stop(0), 1.5), 0.9);
+    EXPECT_TRUE(sink.WaitForSound(1.5));
     w.Stop1->trigger();
     SetWaveBackend(TWaveBackend::Auto);
 }

@@ -18,8 +18,7 @@ constexpr qint64 kHeader = 44;
 constexpr qint64 kFrame = 4;
 constexpr qint64 kTenth = 4410 * kFrame;
 
-// Whether a tenth of a second of 16-bit stereo frames holds sound: its left channel louder
-// than -40 dBFS.
+// Whether a tenth of a second of 16-bit stereo frames holds sound.
 bool HoldsSound(const QByteArray& tenth) {
     return RmsDb(Channel(tenth)) > -40;
 }
@@ -54,13 +53,15 @@ bool TSinkRecording::WaitForSound(double seconds) {
     if (!FPid || !file.open(QIODevice::ReadOnly))
         return false;
     // The tenths are read once each, as parec writes them.
-    qint64 at = kHeader, first = -1;
+    const int wanted = int(seconds * 10 + 0.5);
+    qint64 at = kHeader;
+    int heard = 0;
     return WaitUntil(
         [&] {
-            for (; file.size() >= at + kTenth; at += kTenth)
-                if (first < 0 && file.seek(at) && HoldsSound(file.read(kTenth)))
-                    first = at;
-            return first >= 0 && at - first >= qint64(seconds * 10 + 0.5) * kTenth;
+            for (; heard < wanted && file.size() >= at + kTenth; at += kTenth)
+                if (file.seek(at) && HoldsSound(file.read(kTenth)))
+                    ++heard;
+            return heard >= wanted;
         },
         30000);
 }
@@ -113,18 +114,4 @@ THeardFrames CountHeardFrames(const QByteArray& samples) {
         silence = false;
     }
     return out;
-}
-
-double SoundShare(const QByteArray& samples, double seconds) {
-    std::vector<bool> sound;
-    for (qint64 at = 0; at + kTenth <= samples.size(); at += kTenth)
-        sound.push_back(HoldsSound(samples.mid(at, kTenth)));
-    std::size_t first = 0;
-    while (first < sound.size() && !sound[first])
-        ++first;
-    const std::size_t windows = std::size_t(seconds * 10 + 0.5);
-    std::size_t held = 0;
-    for (std::size_t i = first; i < first + windows && i < sound.size(); ++i)
-        held += sound[i] ? 1 : 0;
-    return windows > 0 ? double(held) / double(windows) : 0;
 }

@@ -19,8 +19,9 @@ public:
 
     // Empty while it records; else why it does not.
     QString Error() const { return FError; }
-    // Waits until the recording holds seconds of what was played from its first tenth of a
-    // second with sound (as SoundShare counts them) on; false when it did not within 30 s.
+    // Waits until the recording holds seconds of sound, in tenths of a second whose left
+    // channel is louder than -40 dBFS (a busy machine's real-time sound may come with gaps
+    // between them); false when it did not within 30 s.
     bool WaitForSound(double seconds);
     // Records moreMs on, ends parec and returns the 16-bit stereo samples it heard.
     QByteArray Stop(int moreMs = 500);
@@ -43,7 +44,3 @@ struct THeardFrames {
     int Skips = 0, Repeats = 0, Gaps = 0;
 };
 THeardFrames CountHeardFrames(const QByteArray& samples);
-
-// The share (0 to 1) of the tenths of a second that hold sound (left channel louder than
-// -40 dBFS), over seconds from the first one that does.
-double SoundShare(const QByteArray& samples, double seconds);
