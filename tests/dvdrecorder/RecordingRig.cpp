@@ -42,7 +42,9 @@ void TRecordingRig::RunClock(std::uint64_t ms, unsigned pace) {
         ServePendingCalls();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!SoundBehind())
+        if (SoundBehind())
+            Clock.Hold();
+        else
             Sleep(unsigned(std::min<std::uint64_t>(pace, end - GetTickCount64())));
     }
     ServePendingCalls();

@@ -11,6 +11,11 @@ TPacedClock::~TPacedClock() {
     SetSleeper(FPrevious);
 }
 
+void TPacedClock::Hold() {
+    std::lock_guard lock(FMutex);
+    FLastMove = std::chrono::steady_clock::now();
+}
+
 void TPacedClock::Sleep(unsigned milliseconds) {
     if (std::this_thread::get_id() == FDriver) {
         {

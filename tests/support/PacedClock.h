@@ -9,7 +9,9 @@
 // thread itself waits for a worker that waits for time (a call into a DVD engine whose
 // output is full), it cannot move the clock. So once the clock has stood still for a
 // quarter of a real second, a sleeping worker moves it by its own sleep, one step per
-// quarter second, until the test's thread moves it again.
+// quarter second, until the test's thread moves it again. A test's thread that keeps the clock
+// standing on purpose while it serves events (a player or a capture has to catch up first)
+// says so with Hold, which workers then do not take for being held up.
 
 #include "platform/runtime/Clock.h"
 
@@ -25,6 +27,8 @@ public:
     ~TPacedClock() override;
     void Sleep(unsigned milliseconds) override;
     std::uint64_t TickCount() override { return FNow; }
+    // The test's thread keeps the clock where it stands for now (call again at each turn).
+    void Hold();
 
 private:
     std::atomic<std::uint64_t> FNow{1000000};
