@@ -135,26 +135,27 @@ void TSolvane::PlayChapterFromMenu(int title, int chapter) {
 void TSolvane::TitleCheck(int title) {
     if (ListedTitleCount == 0)
         return;
-    for (int k = 0; k < ListedTitleCount; ++k)
-        if (QAction* item = TitleItem(k))
-            item->setChecked(false);
+    const QList<QAction*> titles = TitlesChapters1->actions();
+    for (int k = 0; k < ListedTitleCount && k < titles.size(); ++k)
+        titles[k]->setChecked(false);
     if (QAction* item = TitleItem(TitlePosition(title)))
         item->setChecked(true);
 }
 
 // False when the menu lacks an item that the list holds; the others are unchecked all
-// the same.
+// the same. Each menu's items are taken once: a title of a thousand chapters is cleared at
+// every chapter start.
 bool TSolvane::ClearChapterChecks() {
     bool whole = true;
-    for (int k = 0; k < ListedTitleCount; ++k)
-        for (int j = 0; j < ListedChapterCounts[std::size_t(k)]; ++j) {
-            QAction* item = ChapterItem(k, j);
-            if (!item) {
-                whole = false;
-                continue;
-            }
-            item->setChecked(false);
-        }
+    const QList<QAction*> titles = TitlesChapters1->actions();
+    for (int k = 0; k < ListedTitleCount; ++k) {
+        const QMenu* title = k < titles.size() ? titles[k]->menu() : nullptr;
+        const QList<QAction*> chapters = title ? title->actions() : QList<QAction*>();
+        const int listed = ListedChapterCounts[std::size_t(k)];
+        whole = whole && listed <= chapters.size();
+        for (int j = 0; j < listed && j < chapters.size(); ++j)
+            chapters[j]->setChecked(false);
+    }
     return whole;
 }
 

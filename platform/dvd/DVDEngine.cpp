@@ -22,6 +22,9 @@ namespace {
 constexpr std::int64_t kTicksPerMs = 90;
 constexpr std::int64_t kReadAhead = 500 * kTicksPerMs;  // decoded ahead of the clock
 constexpr std::int64_t kSoundAhead = 200 * kTicksPerMs; // written ahead to the outputs
+// How far the pictures may be decoded ahead while the sound is read up to kReadAhead.
+constexpr std::int64_t kPicturesAhead = 1500 * kTicksPerMs;
+constexpr std::int64_t kOutputLate = 1000 * kTicksPerMs;
 constexpr std::uint64_t kScanStepMs = 500;
 constexpr int kIdleMs = 10;
 
@@ -120,7 +123,9 @@ void TDVDEngine::Halt(bool emitStop) {
     FStill = false;
     FEnding = false;
     FPictures.clear();
-    FSounds.clear();
+    ClearSounds();
+    FPicturesUntil = FSoundUntil = FFirstAt = -1;
+    FHasSound = false;
     FClockRunning = false;
     FSubpicture.reset();
     FHighlightArea.reset();
@@ -197,7 +202,7 @@ bool TDVDEngine::Scan(double speed) {
         FOutput->Restart();
     FState = TState::Scanning;
     FSpeed = speed;
-    FSounds.clear();
+    ClearSounds();
     TPlaybackMix::Instance().Rewind();
     if (FOutput)
         FOutput->Flush();
@@ -211,7 +216,8 @@ bool TDVDEngine::Scan(double speed) {
 // again at the new position.
 void TDVDEngine::Jumped() {
     FPictures.clear();
-    FSounds.clear();
+    ClearSounds();
+    FPicturesUntil = FSoundUntil = FFirstAt = -1;
     FClockRunning = false;
     FStill = false;
     FEnding = false;
@@ -238,10 +244,10 @@ bool TDVDEngine::Started(bool accepted) {
 bool TDVDEngine::ChapterCommand(int step, dvdnav_status_t (*search)(dvdnav_t*)) {
     if (!FNav)
         return false;
-    std::int32_t parts = 0;
+    int parts = 0;
     const int target = FChapter + step;
     if (FInTitle && FTitle > 0 && FChapter > 0 && (FReadTitle != FTitle || FReadChapter != FChapter) &&
-        Ok(dvdnav_get_number_of_parts(FNav, FTitle, &parts)) && target >= 1 && target <= parts)
+        NumberOfChapters(FTitle, parts) && target >= 1 && target <= parts)
         return Started(Ok(dvdnav_part_play(FNav, FTitle, target)));
     return Started(Ok(search(FNav)));
 }
@@ -375,12 +381,8 @@ bool TDVDEngine::TotalTitleTime(TDVDTime& time) {
     return true;
 }
 
-bool TDVDEngine::NumberOfChapters(int title, int& chapters) {
-    std::int32_t n = 0;
-    if (!FNav || !Ok(dvdnav_get_number_of_parts(FNav, title, &n)))
-        return false;
-    chapters = n;
-    return true;
+bool TDVDEngine::NumberOfChapters(int title, int& chapters) const {
+    return FNav && ::NumberOfChapters(FVolume, title, chapters);
 }
 
 bool TDVDEngine::CurrentUOPS(std::uint32_t& uops) {
@@ -425,6 +427,22 @@ std::int64_t TDVDEngine::Now() const {
     if (FState != TState::Running)
         return FClockAt;
     return FClockAt + std::int64_t(GetTickCount64() - FClockTick) * kTicksPerMs;
+}
+
+void TDVDEngine::Decoded(std::int64_t at) {
+    if (!FClockRunning && (FFirstAt < 0 || at < FFirstAt))
+        FFirstAt = at;
+}
+
+// The clock starts once what comes first has been decoded with enough after it: sound
+// kReadAhead on (or, where none comes, pictures kPicturesAhead on), so that nothing is due
+// before it was read. A place that ends or stands still before starts it at once.
+void TDVDEngine::StartClockWhenReady() {
+    if (FClockRunning || FFirstAt < 0)
+        return;
+    if (FSoundUntil >= FFirstAt + kReadAhead || FPicturesUntil >= FFirstAt + kPicturesAhead || FEnding ||
+        FStill)
+        StartClock(FFirstAt);
 }
 
 void TDVDEngine::StartClock(std::int64_t at) {
@@ -472,6 +490,7 @@ int TDVDEngine::Step() {
         ReadBlock();
         return 0;
     }
+    StartClockWhenReady();
     Present();
     if (FState != TState::Running)
         return 0;
@@ -486,16 +505,22 @@ int TDVDEngine::Step() {
         FStill = false;
         dvdnav_still_skip(FNav);
     }
-    std::int64_t queuedUntil = -1;
-    if (!FPictures.empty())
-        queuedUntil = FPictures.back().At;
-    if (!FSounds.empty())
-        queuedUntil = std::max(queuedUntil, FSounds.back().At);
-    if (!FClockRunning || queuedUntil < Now() + kReadAhead) {
+    if (!FClockRunning || ReadingBehind()) {
         ReadBlock();
         return 0;
     }
     return kIdleMs / 2;
+}
+
+// The packs carry the pictures ahead of their sound, on some discs by most of a second:
+// read until the pictures alone were kReadAhead ahead of the clock, the sound came after
+// it was due and the outputs heard a gap. Where the place played has sound, the reading
+// goes on until the sound is as far ahead, and the pictures as far as kPicturesAhead.
+bool TDVDEngine::ReadingBehind() const {
+    const std::int64_t due = Now() + kReadAhead;
+    if (std::max(FPicturesUntil, FSoundUntil) < due)
+        return true;
+    return FHasSound && FSoundUntil < due && FPicturesUntil < Now() + kPicturesAhead;
 }
 
 void TDVDEngine::ReadBlock() {
@@ -617,8 +642,8 @@ void TDVDEngine::Demux(const std::uint8_t* block) {
                     }
                     return;
                 }
-                if (!FClockRunning)
-                    StartClock(at);
+                Decoded(at);
+                FPicturesUntil = at;
                 FPictures.push_back({std::move(picture.Image), at, titleTime, FReadTitle, FReadChapter});
             });
             break;
@@ -639,8 +664,10 @@ void TDVDEngine::Demux(const std::uint8_t* block) {
                 FAudio = std::make_unique<TDVDAudioDecoder>(p.Kind);
             FAudio->Decode(p, [&](TDVDSound&& sound) {
                 const std::int64_t at = sound.Pts + FPtsOffset;
-                if (!FClockRunning)
-                    StartClock(at);
+                Decoded(at);
+                const auto frames = std::int64_t(sound.Samples.size() / 2);
+                FSoundUntil = at + frames * 90000 / TPlaybackMix::Format().SampleRate;
+                FHasSound = true;
                 FSounds.push_back({std::move(sound.Samples), at});
             });
             break;
@@ -666,23 +693,54 @@ void TDVDEngine::Present() {
             PresentPosition(due->Title, due->Chapter, due->TitleTime);
         Show(due->Image);
     }
-    // Sound goes out once it is due within kSoundAhead, and sooner while the output asks
-    // for more: its server then holds as much as its stream's target, so that a thread
-    // held up on a busy machine does not leave it to run dry.
-    std::int64_t room = FOutput ? FOutput->Writable() : 0;
-    while (!FSounds.empty()) {
-        const auto bytes = std::int64_t(FSounds.front().Samples.size() * sizeof(std::int16_t));
-        if (FSounds.front().At > now + kSoundAhead && bytes > room)
+    // The playback mix, which a capture records, has the sound as the clock reaches it,
+    // whatever the output does: an output that waits for its server never leaves a gap in
+    // a recording.
+    TPlaybackMix& mix = TPlaybackMix::Instance();
+    for (; FSoundsMixed < FSounds.size() && FSounds[FSoundsMixed].At <= now + kSoundAhead; ++FSoundsMixed)
+        mix.Write(FSounds[FSoundsMixed].Samples.data(),
+                  FSounds[FSoundsMixed].Samples.size() * sizeof(std::int16_t));
+    if (!WriteOutput(now)) {
+        // The sound server went away or the stream failed: the playback ends with the
+        // disc's unexpected error, and the next rendering opens the output again.
+        Fail(TDVDError::Unexpected);
+        return;
+    }
+    for (; !FSounds.empty() && FSoundsMixed > 0 && FSoundsOut > 0; --FSoundsMixed, --FSoundsOut)
+        FSounds.pop_front();
+}
+
+// The output has the sound as its server asks for it, ahead of the clock, so that it
+// holds as much as its stream's target and a thread held up on a busy machine does not
+// leave it to run dry. The engine never waits on a full output (its commands would wait
+// with it): sound that an output, stalled while its stream starts again, would play more
+// than kOutputLate after its time is left out, so that it plays on with the pictures.
+// False when the output has failed.
+bool TDVDEngine::WriteOutput(std::int64_t now) {
+    if (!FOutput) {
+        FSoundsOut = FSoundsMixed;
+        return true;
+    }
+    std::int64_t room = FOutput->Writable();
+    if (room == 0 && !FOutput->Failure().isEmpty())
+        return false;
+    for (; FSoundsOut < FSounds.size(); ++FSoundsOut) {
+        const TQueuedSound& sound = FSounds[FSoundsOut];
+        const auto bytes = std::int64_t(sound.Samples.size() * sizeof(std::int16_t));
+        if (sound.At + kOutputLate < now)
+            continue;
+        if (bytes > room)
             break;
         room -= bytes;
-        if (!WriteSound(FSounds.front().Samples)) {
-            // The sound server went away or the stream failed: the playback ends with the
-            // disc's unexpected error, and the next rendering opens the output again.
-            Fail(TDVDError::Unexpected);
-            return;
-        }
-        FSounds.pop_front();
+        if (!FOutput->Write(sound.Samples.data(), std::size_t(bytes)) && !FOutput->Failure().isEmpty())
+            return false;
     }
+    return true;
+}
+
+void TDVDEngine::ClearSounds() {
+    FSounds.clear();
+    FSoundsMixed = FSoundsOut = 0;
 }
 
 // Title and chapter events as the pictures of a new one are shown, and one time event per
@@ -703,12 +761,6 @@ void TDVDEngine::PresentPosition(int title, int chapter, std::int64_t titleTime)
         return;
     FLastSecond = second;
     Emit(TDVDEvent::OfTime(TDVDTime::FromSeconds(second)));
-}
-
-bool TDVDEngine::WriteSound(const std::vector<std::int16_t>& samples) {
-    const std::size_t bytes = samples.size() * sizeof(std::int16_t);
-    TPlaybackMix::Instance().Write(samples.data(), bytes);
-    return !FOutput || FOutput->Write(samples.data(), bytes) || FOutput->Failure().isEmpty();
 }
 
 void TDVDEngine::Show(const QImage& picture) {

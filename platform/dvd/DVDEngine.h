@@ -54,7 +54,7 @@ public:
     const TDVDVolumeInfo& VolumeInfo() const { return FVolume; }
     bool CurrentLocation(TDVDPlaybackLocation& location);
     bool TotalTitleTime(TDVDTime& time);
-    bool NumberOfChapters(int title, int& chapters);
+    bool NumberOfChapters(int title, int& chapters) const;
     bool CurrentUOPS(std::uint32_t& uops);
     bool CurrentAudio(int& streams, int& current);
     bool AudioLanguage(int stream, QString& language);
@@ -103,10 +103,14 @@ private:
     void Show(const QImage& picture);
     void Recompose();
     void UpdateHighlight();
-    // False when the output has failed (its reason in its Failure).
-    bool WriteSound(const std::vector<std::int16_t>& samples);
+    bool WriteOutput(std::int64_t now);
+    void ClearSounds();
     std::int64_t Now() const;
     void StartClock(std::int64_t at);
+    void Decoded(std::int64_t at); // a picture or a sound of stream time at was decoded
+    void StartClockWhenReady();
+    // Whether the decoded pictures or sound reach not far enough ahead of the clock.
+    bool ReadingBehind() const;
     // The audio stream the packs carry for the chosen (or the navigator's) logical stream:
     // its number and, where the title set tells it, its kind (Video: any kind). False
     // when the place played has none.
@@ -151,6 +155,12 @@ private:
 
     std::deque<TQueuedPicture> FPictures;
     std::deque<TQueuedSound> FSounds;
+    std::size_t FSoundsMixed = 0, FSoundsOut = 0; // the first ones the mix, the output have had
+    // The stream time up to which pictures and sound were decoded (-1: none since the
+    // last jump), and whether the playback has sound.
+    std::int64_t FPicturesUntil = -1, FSoundUntil = -1;
+    std::int64_t FFirstAt = -1; // the earliest stream time decoded while the clock stood
+    bool FHasSound = false;
     QImage FPicture; // the last presented picture
     std::optional<TDVDSubpicture> FSubpicture;
     std::optional<QRect> FHighlightArea;

@@ -48,3 +48,10 @@ QString DVDLanguageName(const QString& code) {
         return QStringLiteral("Unknown");
     return QLocale::languageToString(language);
 }
+
+bool NumberOfChapters(const TDVDVolumeInfo& volume, int title, int& chapters) {
+    if (title < 1 || title > int(volume.TitleChapters.size()))
+        return false;
+    chapters = volume.TitleChapters[std::size_t(title - 1)];
+    return true;
+}

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -98,7 +99,10 @@ struct TDVDRenderStatus {
 
 struct TDVDVolumeInfo {
     int NumOfVolumes = 0, Volume = 0, Side = 0, NumOfTitles = 0;
+    std::vector<int> TitleChapters; // the chapters each title can play, the first title at 0
 };
+// The chapter count of a title (1 and up) of the volume; false for a title it does not have.
+bool NumberOfChapters(const TDVDVolumeInfo& volume, int title, int& chapters);
 
 struct TDVDPlaybackLocation {
     int Title = 0, Chapter = 0;

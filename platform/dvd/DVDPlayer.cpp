@@ -186,18 +186,32 @@ bool TDVDPlayer::WaitForCommand() {
     return true;
 }
 
+// The volume's numbers and chapter counts are kept here, as the disc was read when it was
+// rendered, so that they are answered at once whatever the engine is busy with.
 TDVDRenderStatus TDVDPlayer::RenderDvdVideoVolume(const QString& location) {
-    auto status = std::make_shared<TDVDRenderStatus>();
-    status->VolumeUnknown = true;
+    struct TRendered {
+        TDVDRenderStatus Status;
+        TDVDVolumeInfo Volume;
+    };
+    auto rendered = std::make_shared<TRendered>();
     const QString devDir = FDevDir;
-    Call([this, status, location, devDir](TDVDEngine& e) {
+    const bool ran = Call([this, rendered, location, devDir](TDVDEngine& e) {
         e.Close();
         ReopenOutput(e);
-        *status = e.Open(location, devDir);
+        rendered->Status = e.Open(location, devDir);
+        rendered->Volume = e.VolumeInfo();
+        FDiscPresent = true;
     });
-    FDiscPresent = true;
     FWaitFor = 0;
-    return *status;
+    FVolume.reset();
+    if (!ran) {
+        TDVDRenderStatus status;
+        status.VolumeUnknown = true;
+        return status;
+    }
+    if (rendered->Status.Ok())
+        FVolume = rendered->Volume;
+    return rendered->Status;
 }
 
 bool TDVDPlayer::Run() {
@@ -277,8 +291,10 @@ QString TDVDPlayer::VolumeLabel() {
 }
 
 bool TDVDPlayer::GetDVDVolumeInfo(TDVDVolumeInfo& info) {
-    return Ask<TDVDVolumeInfo>(
-        [](TDVDEngine& e, TDVDVolumeInfo& v) { return v = e.VolumeInfo(), e.IsOpen(); }, info);
+    if (!FVolume)
+        return false;
+    info = *FVolume;
+    return true;
 }
 
 bool TDVDPlayer::GetCurrentLocation(TDVDPlaybackLocation& location) {
@@ -291,7 +307,7 @@ bool TDVDPlayer::GetTotalTitleTime(TDVDTime& time) {
 }
 
 bool TDVDPlayer::GetNumberOfChapters(int title, int& chapters) {
-    return Ask<int>([title](TDVDEngine& e, int& v) { return e.NumberOfChapters(title, v); }, chapters);
+    return FVolume && NumberOfChapters(*FVolume, title, chapters);
 }
 
 bool TDVDPlayer::GetCurrentUOPS(std::uint32_t& uops) {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class TDVDEngine;
@@ -85,7 +86,8 @@ private:
     std::mutex FPictureMutex;
     QImage FPendingPicture;
     bool FPicturePosted = false;
-    bool FDiscPresent = true;
+    bool FDiscPresent = true;              // in the engine thread
+    std::optional<TDVDVolumeInfo> FVolume; // of the disc rendered, in the GUI thread
     std::uint64_t FNextPoll = 0;
     std::thread FThread;
 };

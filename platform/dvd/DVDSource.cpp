@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
+#include <map>
 
 QString DefaultDVDDrive(const QString& devDir) {
     const QDir dev(devDir);
@@ -40,6 +41,50 @@ namespace {
 
 void Quiet(void*, dvd_logger_level_t, const char*, va_list) {}
 
+// A title holds no more chapters than a DVD-Video disc can.
+constexpr int kMostChapters = 999;
+
+// The chapters of the title set's title vtsTitle that can be played: as many as the set's
+// table of chapters lists for it, each naming a program that the set holds, up to the first
+// that does not, and no more than claimed (the manager's count).
+int PlayableChapters(const ifo_handle_t* vts, int vtsTitle, int claimed) {
+    if (!vts || !vts->vts_ptt_srpt || !vts->vts_pgcit || vtsTitle < 1 ||
+        vtsTitle > vts->vts_ptt_srpt->nr_of_srpts)
+        return 0;
+    const ttu_t& title = vts->vts_ptt_srpt->title[vtsTitle - 1];
+    const int listed = std::min({int(title.nr_of_ptts), claimed, kMostChapters});
+    const pgcit_t& chains = *vts->vts_pgcit;
+    int chapters = 0;
+    for (; chapters < listed; ++chapters) {
+        const ptt_info_t& ptt = title.ptt[chapters];
+        const pgc_t* chain =
+            ptt.pgcn >= 1 && ptt.pgcn <= chains.nr_of_pgci_srp ? chains.pgci_srp[ptt.pgcn - 1].pgc : nullptr;
+        if (!chain || ptt.pgn < 1 || ptt.pgn > chain->nr_of_programs)
+            break;
+    }
+    return chapters;
+}
+
+// The chapter count of each title the manager lists, from the title sets themselves: a
+// damaged or hostile manager that claims more (65,535) is believed no further than they go.
+std::vector<int> TitleChapters(dvd_reader_t* dvd, const tt_srpt_t& titles) {
+    std::map<int, ifo_handle_t*> sets;
+    std::vector<int> chapters;
+    for (int t = 0; t < titles.nr_of_srpts; ++t) {
+        const title_info_t& title = titles.title[t];
+        auto set = sets.find(title.title_set_nr);
+        if (set == sets.end())
+            set = sets.emplace(title.title_set_nr,
+                               title.title_set_nr > 0 ? ifoOpen(dvd, title.title_set_nr) : nullptr)
+                      .first;
+        chapters.push_back(PlayableChapters(set->second, title.vts_ttn, title.nr_of_ptts));
+    }
+    for (const auto& [number, set] : sets)
+        if (set)
+            ifoClose(set);
+    return chapters;
+}
+
 } // namespace
 
 bool ReadDVDVolume(const QString& path, TDVDVolumeInfo& info, QString& label) {
@@ -54,6 +99,7 @@ bool ReadDVDVolume(const QString& path, TDVDVolumeInfo& info, QString& label) {
         info.Volume = vmg->vmgi_mat->vmg_this_volume_nr;
         info.Side = vmg->vmgi_mat->disc_side;
         info.NumOfTitles = vmg->tt_srpt->nr_of_srpts;
+        info.TitleChapters = TitleChapters(dvd, *vmg->tt_srpt);
         char id[33] = {};
         if (DVDUDFVolumeInfo(dvd, id, sizeof id, nullptr, 0) == 0 ||
             DVDISOVolumeInfo(dvd, id, sizeof id, nullptr, 0) == 0)

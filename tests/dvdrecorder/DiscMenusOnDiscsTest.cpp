@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -48,9 +49,10 @@ TLsdvd Lsdvd(const QString& disc) {
 
 // Plays the disc until the menu is built and the disc has reached its start: title 1, or
 // the menu disc's own menu.
-template <class Rig> void PlayUntilTheMenuIsBuilt(Rig& rig, const QString& disc) {
+template <class Rig>
+void PlayUntilTheMenuIsBuilt(Rig& rig, const QString& disc, const QString& location = {}) {
     TSolvane& w = rig.Window;
-    w.DVDLocationX = DVDFixture(disc);
+    w.DVDLocationX = location.isEmpty() ? DVDFixture(disc) : location;
     w.Play1->trigger();
     ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
     const QLabel* shows = disc == "menu" ? w.Label4 : w.Label3;
@@ -84,6 +86,22 @@ TEST(SolvaneDiscMenusOnDiscs, AChapterFromTheTitleMenu) {
     ASSERT_TRUE(rig.RunUntil([&] { return w.Label3->text() == "Title: 3" && rig.Shows(qRgb(0, 0, 255)); }));
     w.Stop1->trigger();
     EXPECT_TRUE(w.TitlesChapters1->actions().isEmpty());
+}
+
+// A disc whose manager claims 65,535 chapters for title 3, whose title set holds 12: the
+// menu offers the 12 that play (an item for every one claimed took most of a minute to
+// build, and as long again at every chapter start).
+TEST(SolvaneDiscMenusOnDiscs, ADiscClaimingChaptersItDoesNotHoldOffersThoseItHas) {
+    QTemporaryDir dir;
+    const QString disc = DVDFixtureClaimingChapters(dir.path(), 3, 65535);
+    ASSERT_FALSE(disc.isEmpty());
+    TDiscRig rig;
+    TSolvane& w = rig.Window;
+    PlayUntilTheMenuIsBuilt(rig, "video", disc);
+    EXPECT_EQ(Titles(w), (QStringList{"Title 1 5", "Title 2 1", "Title 3 12"}));
+    Chapter(w, "Title 3", 12)->trigger();
+    ASSERT_TRUE(rig.RunUntil([&] { return Checked(Chapter(w, "Title 3", 12)); }));
+    w.Stop1->trigger();
 }
 
 // Stream 0 is an English 1 kHz tone, stream 1 a French 440 Hz one.

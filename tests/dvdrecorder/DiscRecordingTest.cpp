@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -81,6 +82,48 @@ TEST(SolvaneDiscRecording, TheTonePlayedIsRecordedAndAPauseIsSilent) {
     const auto* s = reinterpret_cast<const std::int16_t*>(samples.constData());
     EXPECT_NEAR(ToneLevelDb(s, samples.size() / 4, 1000), -18.06, 1.0);
     w.Stop1->trigger();
+}
+
+// Ten recordings started right after Play, of a disc made by outside tools whose packs
+// carry the pictures most of a second ahead of their sound: each runs on as ffmpeg decodes
+// the chosen stream, without a gap or a jump (the sound was read after it was due, and
+// the recording had gaps in its first second).
+TEST(SolvaneDiscRecording, RecordingsStartedRightAfterPlayRunOnWithoutAGap) {
+    if (!HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    TRecordingRig rig(TRecordingRig::Discs);
+    rig.PlayerSlackMs = -100;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        rig.Play(DVDFixture("twoac3"));
+        rig.Record(1500);
+        rig.Window.Stop1->trigger();
+        EXPECT_GE(LeastCorrelationAlong(rig.Recording(), DVDFixture("twoac3-0.wav")), 0.95);
+    }
+}
+
+// The title menu is built from the disc as it was read when it was rendered: with the
+// sound server held still, as on a machine too busy to run it, the disc's engine waited
+// for the server, each chapter count asked of it meanwhile counted as none when it did not
+// answer in time, and the menu came up empty.
+TEST(SolvaneDiscRecording, TheTitleMenuIsBuiltWhileTheSoundServerStandsStill) {
+    TPulseServer server;
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TTempAppDir app;
+    TScriptedDialogs dialogs;
+    QTemporaryDir noDrives;
+    TSolvane w([&] { return std::make_unique<TDVDPlayer>(noDrives.path()); });
+    w.DVDLocationX = DVDFixture("video");
+    w.Play1->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return w.Label3->text() == "Title: 1"; }, 20000));
+    w.Stop1->trigger();
+    server.Pause();
+    w.Play1->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return w.TitlesChapters1->actions().size() == 3; }, 20000));
+    server.Resume();
+    w.Stop1->trigger();
+    SetWaveBackend(TWaveBackend::Auto);
 }
 
 // The capture device chosen as the default sink's monitor hears the disc through the

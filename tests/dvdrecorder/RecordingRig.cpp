@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtEndian>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -193,4 +194,39 @@ double LeastWindowCorrelation(const QString& recording, const QString& decode) {
             least, BestCorrelation(played, std::vector<double>(heard.begin() + qsizetype(at),
                                                                heard.begin() + qsizetype(at + kTenth))));
     return windows > 0 ? least : 0;
+}
+
+namespace {
+// The normalised correlation of n values of a from aFrom with n values of b from bFrom (0
+// where a stretch runs past its end or is silent).
+double Correlation(const std::vector<double>& a, std::size_t aFrom, const std::vector<double>& b,
+                   std::size_t bFrom, std::size_t n) {
+    if (aFrom + n > a.size() || bFrom + n > b.size())
+        return 0;
+    double dot = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        dot += a[aFrom + i] * b[bFrom + i];
+        aa += a[aFrom + i] * a[aFrom + i];
+        bb += b[bFrom + i] * b[bFrom + i];
+    }
+    return aa > 0 && bb > 0 ? dot / std::sqrt(aa * bb) : 0;
+}
+} // namespace
+
+double LeastCorrelationAlong(const QString& recording, const QString& decode) {
+    const std::vector<double> heard = Channel(SoxRawSamples(recording)),
+                              played = Channel(SoxRawSamples(decode));
+    constexpr std::size_t kTenth = 4410;
+    std::size_t first = 0;
+    while (first < heard.size() && std::abs(heard[first]) < 300)
+        ++first;
+    if (first + kTenth > heard.size())
+        return 0;
+    const std::size_t lag = BestMatch(played, std::vector<double>(heard.begin() + qsizetype(first),
+                                                                  heard.begin() + qsizetype(first + kTenth)))
+                                .Lag;
+    double least = 1;
+    for (std::size_t at = first; at + kTenth <= heard.size(); at += kTenth)
+        least = std::min(least, Correlation(heard, at, played, lag + (at - first), kTenth));
+    return least;
 }

@@ -87,3 +87,8 @@ double MaximumAmplitude(const QString& path, double start, double seconds);
 // tenth of a second every half second of the recording, of its best correlation with any
 // stretch of the decode. Near 1 when every such tenth is the decode's sound.
 double LeastWindowCorrelation(const QString& recording, const QString& decode);
+// How well a recording runs along with a decode of what was played: the least correlation,
+// over the tenths of a second of the recording from its first sound, with the decode's
+// stretch as far from where the recording's first tenth is found in it. Near 1 when
+// nothing is missing, added or heard twice.
+double LeastCorrelationAlong(const QString& recording, const QString& decode);

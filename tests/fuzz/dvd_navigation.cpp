@@ -96,7 +96,7 @@ void Answers(FuzzedDataProvider& in, TFakeDVDNavigator& nav) {
     nav.Render.StreamsFailed = in.ConsumeIntegralInRange(0, 3);
     nav.Directory = QString::fromLatin1(in.ConsumeRandomLengthString(64));
     nav.Label = QString::fromLatin1(in.ConsumeRandomLengthString(33));
-    nav.Volume = {Number16(in), Number16(in), in.ConsumeIntegral<std::uint8_t>(), Number16(in)};
+    nav.Volume = {Number16(in), Number16(in), in.ConsumeIntegral<std::uint8_t>(), Number16(in), {}};
     nav.Location = {Number16(in), Number16(in), Time(in)};
     nav.TotalTime = Time(in);
     nav.Chapters.clear();

@@ -28,7 +28,7 @@ public:
 
     TDVDRenderStatus Render{false, false, 0, 3, 0};
     QString Directory, Label;
-    TDVDVolumeInfo Volume{1, 1, 1, 3};
+    TDVDVolumeInfo Volume{1, 1, 1, 3, {5, 1, 12}};
     TDVDPlaybackLocation Location{1, 1, {}};
     TDVDTime TotalTime{0, 0, 6, 0};
     std::map<int, int> Chapters{{1, 5}, {2, 1}, {3, 12}}; // absent titles fail

@@ -64,6 +64,16 @@ void TPulseServer::Kill() {
     QFile::remove(FDir.filePath("native"));
 }
 
+void TPulseServer::Pause() {
+    if (Alive())
+        ::kill(FPid, SIGSTOP);
+}
+
+void TPulseServer::Resume() {
+    if (FPid > 0)
+        ::kill(FPid, SIGCONT);
+}
+
 bool TPulseServer::Alive() {
     if (!FPid)
         return false;
@@ -81,6 +91,7 @@ TPulseServer::~TPulseServer() {
         qputenv("PULSE_SERVER", FOldServer);
     if (!Alive())
         return;
+    Resume();
     ::kill(FPid, SIGTERM);
     for (int waited = 0; waited < 10000 && Alive(); waited += 10)
         ::usleep(10000);

@@ -16,6 +16,9 @@ public:
     void Kill();
     // Starts it again on the same socket after Kill; false when it did not come up.
     bool Start();
+    // Holds the server still, as a machine too busy to run it would; Resume lets it go on.
+    void Pause();
+    void Resume();
     TPulseServer(const TPulseServer&) = delete;
     TPulseServer& operator=(const TPulseServer&) = delete;
 

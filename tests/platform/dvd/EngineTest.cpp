@@ -139,6 +139,20 @@ TEST(DVDEngine, OpensAFolderAnIfoPathAndAnImage) {
     }
 }
 
+// A manager that claims more chapters for a title than its title set holds (65,535 for
+// title 3, which has 12) is believed no further than the title set goes.
+TEST(DVDEngine, ChapterCountsAreWhatTheTitleSetsHold) {
+    QTemporaryDir dir;
+    const QString disc = DVDFixtureClaimingChapters(dir.path(), 3, 65535);
+    ASSERT_FALSE(disc.isEmpty());
+    TDVDEngine engine(nullptr);
+    ASSERT_TRUE(engine.Open(disc).Ok());
+    EXPECT_EQ(engine.VolumeInfo().TitleChapters, (std::vector<int>{5, 1, 12}));
+    int chapters = -1;
+    ASSERT_TRUE(engine.NumberOfChapters(3, chapters));
+    EXPECT_EQ(chapters, 12);
+}
+
 TEST(DVDEngine, RenderStatusOfPlacesWithoutAVolume) {
     QTemporaryDir dir, noDrives;
     QDir(dir.path()).mkpath("garbage/VIDEO_TS");
