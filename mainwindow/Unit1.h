@@ -439,6 +439,8 @@ private:
     // the slider, the scrolling text, the start and FPlaying (step 5).
     void LoadPlayingItem();
     void StartPlayingItem();
+    // The sound device failed (why: its error): the play stops and the user is told.
+    void SoundDeviceFailed(const QString& why);
     // The knob selects items: scale maximum item count - 1, value the current position.
     void KnobSelects();
     // The selected item the player starts: the current one, else the first selected; -1.

@@ -14,6 +14,9 @@
 #include "audio/controls/ScrollingText.h"
 #include "audio/mpeg/MMMPEG.h"
 #include "mainwindow/PlayerSteps.h"
+#include "platform/runtime/Application.h"
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Threads.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -57,6 +61,11 @@ void Tmaster::BuildPlayer(QBoxLayout* column) {
     MMWaveOutx1->CallBackMode = cmThread;
     MMWaveOutx1->OnStart = [this](QObject*) { MMWaveOutX1Start(); };
     MMWaveOutx1->OnStop = [this](QObject*) { MMWaveOutX1Stop(); };
+    // Told before the stop event, which then finds the play ended.
+    MMWaveOutx1->OnError = [this](QObject*) {
+        if (TWaveOutDevice* device = MMWaveOutx1->Device(); device && !device->Failure().isEmpty())
+            SoundDeviceFailed(MMWaveOutx1->LastError());
+    };
 
     auto* row = new QHBoxLayout;
     DFWImageButton12 = AddButton(row, "DFWImageButton12", "<<");
@@ -301,9 +310,31 @@ void Tmaster::LoadPlayingItem() {
 void Tmaster::StartPlayingItem() {
     MMSliderx1->SetMax(double(MMAudioFileX1->Length()));
     ALScrollingText1->SetText("Playing -" + QFileInfo(FPlayingPath).fileName());
-    MMWaveOutx1->Start();
+    try {
+        MMWaveOutx1->Start();
+    } catch (const EMMDeviceError& e) {
+        SoundDeviceFailed(QString::fromUtf8(e.what()));
+        throw;
+    }
     ALScrollingText1->show();
     FPlaying = true;
+}
+
+// Unlike a file that does not play, a sound device that cannot be opened or stops working (its
+// server went away) is told: the play ends as the stop button ends it, and the error box follows
+// once the handler at work has returned. The next play opens the device again.
+void Tmaster::SoundDeviceFailed(const QString& why) {
+    FPlaying = false;
+    PostToGuiThread([window = QPointer<Tmaster>(this), why] {
+        if (!window)
+            return;
+        RunGuarded([&] {
+            window->DFWImageButton14Click();
+            // The stop event's steps, for a play that never started.
+            window->MMWaveOutX1Stop();
+        });
+        ShowException(why);
+    });
 }
 
 void Tmaster::KnobSelects() {

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -127,7 +128,8 @@ private:
     int FBufferSize = 2048;
     int FRealBufferSize = 2048;
     bool FOpened = false;
-    bool FStarted = false;
+    // Read by any thread (the position of a device beside its running chain).
+    std::atomic<bool> FStarted{false};
     bool FDestroying = false;
     QString FInputPropName;
     QString FOutputPropName;

@@ -47,7 +47,7 @@ void TMMWaveDeviceComponent::Open() {
         FDeviceFormat = format;
     } catch (const EWaveDeviceError& e) {
         TMMCustomSoundComponent::Close();
-        throw EMMError(e.what());
+        throw EMMDeviceError(e.what());
     }
     FPaused = false;
 }

@@ -9,6 +9,13 @@
 
 #include <algorithm>
 
+// A sound device that could not be opened (no such device, a sound server that refused the
+// stream); the chain's own errors keep their classes.
+class EMMDeviceError : public EMMError {
+public:
+    using EMMError::EMMError;
+};
+
 class TMMWaveDeviceComponent : public TMMDeviceComponent {
 public:
     using TMMDeviceComponent::TMMDeviceComponent;

@@ -19,6 +19,7 @@
 #include "support/Gui.h"
 #include "support/PulseServer.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SinkRecording.h"
 #include "support/TempAppDir.h"
 #include "support/Tone.h"
 #include "support/Tools.h"
@@ -557,6 +558,49 @@ TEST_F(Player, TheGuiSeeksAndTurnsWhileTheChainRuns) {
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(WaitUntil([&] { return Rested(); }));
+}
+
+// A sound device that fails is told, as a file that does not play is not: the server gone
+// in the middle of the first of two items, then a device that cannot be opened. Each time the
+// player stops as the stop button stops it (no next item), and once the server is back and the
+// device is one that exists, a play is heard.
+TEST_F(Player, ASoundDeviceThatFailsStopsThePlayWithItsErrorAndPlayWorksOnceItIsBack) {
+    TPulseServer server;
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    Start({Mp3("one.mp3", 20), Mp3("two.mp3", 20)});
+    auto stopped = [&] {
+        return !M->FPlaying && !M->MMWaveOutx1->Opened() && !M->Timer1->isActive() &&
+               M->MMSliderx1->Value() == 0 && M->tarnwickx->Text() == "0:00:00" &&
+               Images() == std::vector<int>{3, 3};
+    };
+    Play(0);
+    ASSERT_TRUE(WaitUntil([&] { return M->MMWaveOutx1->Position() > 300; }, 20000));
+    Boxes.Answer(mrOk);
+    server.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes.Texts().isEmpty(); }, 20000));
+    EXPECT_TRUE(Boxes.Texts()[0].startsWith("The sound server went away")) << Boxes.Texts()[0].toStdString();
+    EXPECT_EQ(Boxes.Shown()[0].Kind, TDialogRequest::Exception);
+    EXPECT_TRUE(stopped());
+    EXPECT_EQ(M->FPlayingIndex, 0);
+
+    ASSERT_TRUE(server.Start());
+    Boxes.Clear();
+    Boxes.Answer(mrOk);
+    M->MMWaveOutx1->DeviceID = 7; // the server has one sink
+    Play(1);
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes.Texts().isEmpty(); }));
+    EXPECT_EQ(Boxes.Texts(), QStringList{"The sound device does not exist"});
+    EXPECT_TRUE(stopped());
+
+    M->MMWaveOutx1->DeviceID = -1;
+    QTemporaryDir dir;
+    TSinkRecording sink(dir.path());
+    ASSERT_EQ(sink.Error(), "");
+    Play(1);
+    EXPECT_TRUE(sink.WaitForSound(1.0));
+    Click(M.get(), "DFWImageButton14");
+    EXPECT_EQ(Boxes.Texts().size(), 1);
 }
 
 TEST(PlayerSound, TwoItemsAreHeardInOrderAtTheKnobsVolumeAndPanning) {

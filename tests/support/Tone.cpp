@@ -34,16 +34,27 @@ std::vector<double> Channel(const QByteArray& samples, int channel) {
 }
 
 TMatch BestMatch(const std::vector<double>& signal, const std::vector<double>& pattern) {
-    double patternEnergy = 0;
-    for (double v : pattern)
-        patternEnergy += v * v;
+    // Plain pointers and the stretch's energy carried from lag to lag: the search runs often
+    // over seconds of sound, also in unoptimised builds under a sanitizer.
+    const double* s = signal.data();
+    const double* p = pattern.data();
+    const std::size_t n = pattern.size();
     TMatch best;
-    for (std::size_t lag = 0; lag + pattern.size() <= signal.size(); ++lag) {
-        double dot = 0, energy = 0;
-        for (std::size_t i = 0; i < pattern.size(); ++i) {
-            dot += signal[lag + i] * pattern[i];
-            energy += signal[lag + i] * signal[lag + i];
-        }
+    if (n == 0 || n > signal.size())
+        return best;
+    double patternEnergy = 0, energy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        patternEnergy += p[i] * p[i];
+        energy += s[i] * s[i];
+    }
+    const std::size_t lags = signal.size() - n + 1;
+    for (std::size_t lag = 0; lag < lags; ++lag) {
+        if (lag > 0)
+            energy = std::max(0.0, energy + s[lag + n - 1] * s[lag + n - 1] - s[lag - 1] * s[lag - 1]);
+        const double* at = s + lag;
+        double dot = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            dot += at[i] * p[i];
         const double correlation = energy > 0 ? dot / std::sqrt(energy * patternEnergy) : 0;
         if (correlation > best.Correlation)
             best = {correlation, lag};

@@ -2,6 +2,7 @@
 #include "audio/chain/MMWaveIn.h"
 #include "audio/chain/MMWaveOut.h"
 #include "support/Gui.h"
+#include "support/PositionWatch.h"
 #include "support/PulseServer.h"
 #include "support/SinkRecording.h"
 #include "support/Tone.h"
@@ -11,10 +12,8 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <thread>
 #include <vector>
 
 TEST(SoundServer, ASweepPlayedIsHeardOnTheSinksMonitor) {
@@ -103,29 +102,16 @@ TEST(SoundServer, ThePlayersOutputKeepsTimeWithAPlainEventLoop) {
         stopped = true;
         loop.quit();
     };
-    // The position is read from a thread of its own, so that nothing wakes the GUI thread.
-    std::atomic<bool> ended{false};
-    std::atomic<qint64> heardFrom{-1}, worst{0};
     QElapsedTimer wall;
     wall.start();
     player.Start();
-    std::thread watch([&] {
-        while (!ended) {
-            const qint64 at = wall.elapsed(), position = player.Position();
-            if (position > 0 && heardFrom < 0)
-                heardFrom = at;
-            // A stopped output reads 0 again: only the run itself counts.
-            if (heardFrom >= 0 && position > 0 && position < qint64(kSeconds * 1000) - 100)
-                worst = std::max(worst.load(), std::abs(at - heardFrom - position));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    // The position is read from a thread of its own, so that nothing wakes the GUI thread.
+    TPositionWatch watch([&] { return player.Position(); }, qint64(kSeconds * 1000));
     QTimer::singleShot(30000, &loop, &QEventLoop::quit); // the deadline, if it never stops
     if (!stopped)
         loop.exec();
     const double took = wall.elapsed() / 1000.0;
-    ended = true;
-    watch.join();
+    watch.Stop();
     player.Close();
     ASSERT_TRUE(stopped) << "4 s of sound did not play in 30 s";
 
@@ -139,7 +125,7 @@ TEST(SoundServer, ThePlayersOutputKeepsTimeWithAPlainEventLoop) {
     // Bounds with room for a loaded machine; the stuck output took many times the sound's
     // length and its position stood still.
     EXPECT_LT(took, kSeconds + 2.0);
-    EXPECT_LT(worst.load(), 400);
+    EXPECT_LT(watch.WorstMs(), 400);
 }
 
 // A server that goes away while the output plays ends the run with its reason (no
