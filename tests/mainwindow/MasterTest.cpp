@@ -132,7 +132,7 @@ TEST_F(MainWindow, AnMp3WhoseTagRunsPastItsEnd) {
     const QString plain = Mp3("plain.mp3", 2.0);
     const QByteArray audio = ReadAll(plain);
     auto tagged = [&](const QString& name, const QByteArray& behind) {
-        const QByteArray frame = QByteArray("TIT2") + QByteArray("\0\0\0\6\0\0\0Title", 16);
+        const QByteArray frame = QByteArray("TIT2") + QByteArray("\0\0\0\6\0\0\0Title", 12);
         const int claimed = int(frame.size() + behind.size()) + 50000;
         QByteArray header("ID3\3\0\0", 6);
         for (int shift : {21, 14, 7, 0})

@@ -146,7 +146,7 @@ TEST(XAudioDecoder, AudioBehindATagThatRunsPastTheEndDecodes) {
     QTemporaryDir dir;
     const TMp3Fixture& f = Mp3Fixtures().front();
     const QByteArray audio = ReadAll(f.Path);
-    const QByteArray title = QByteArray("TIT2") + QByteArray("\0\0\0\6\0\0\0Title", 16);
+    const QByteArray title = QByteArray("TIT2") + QByteArray("\0\0\0\6\0\0\0Title", 12);
     const QByteArray picture =
         QByteArray("APIC") + QByteArray("\0\0\x27\x10\0\0", 6) + QByteArray(10000, '\xFF');
     const struct {
