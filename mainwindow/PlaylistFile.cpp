@@ -4,6 +4,7 @@
 #include "platform/runtime/PropertySaver.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <limits>
 
 namespace {
@@ -20,6 +21,14 @@ bool InRange(const QString& text, qlonglong low, qlonglong high) {
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok);
     return ok && value >= low && value <= high;
+}
+
+// A field's text as it was written: a zero-width no-break space at its start is text of
+// the field (a tag may begin with one), not a byte-order mark to drop.
+QString FieldText(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return utf8(bytes);
 }
 
 bool ParseFlag(QByteArrayView text, bool& flag) {
@@ -84,9 +93,9 @@ std::optional<std::vector<TPlaylistItem>> DecodePlaylistItems(const QByteArray& 
                 line = line.sliced(tab + 1);
         }
         TPlaylistItem item;
-        bool ok = count == FieldCount && UnescapeIniValue(QString::fromUtf8(fields[0]), item.Caption);
+        bool ok = count == FieldCount && UnescapeIniValue(FieldText(fields[0]), item.Caption);
         for (int c = 0; ok && c < pcCellCount; ++c)
-            ok = UnescapeIniValue(QString::fromUtf8(fields[1 + c]), item.Cells[c]);
+            ok = UnescapeIniValue(FieldText(fields[1 + c]), item.Cells[c]);
         ok = ok && ParseFlag(fields[FieldCount - 3], item.CheckShown) &&
              ParseFlag(fields[FieldCount - 2], item.Checked);
         bool number = false;

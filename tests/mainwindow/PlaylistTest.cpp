@@ -112,11 +112,14 @@ TEST(PlaylistFile, RoundTripsEveryField) {
     list.Item(0).ImageIndex = imgStored;
     list.Item(1).Cells[pcConverted] = "/w/two normalised.mp3";
     list.Item(1).Caption = "";
+    // A field that begins with a zero-width no-break space (twice: one more than a
+    // byte-order mark) keeps it.
+    list.Append("/music/three.mp3", 1000, QString(2, QChar(0xFEFF)) + "Artist");
     auto back = DecodePlaylistItems(EncodePlaylistItems(list.Items()));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, list.Items());
     // One line per item after the format line.
-    EXPECT_EQ(EncodePlaylistItems(list.Items()).count('\n'), 3);
+    EXPECT_EQ(EncodePlaylistItems(list.Items()).count('\n'), 4);
 }
 
 TEST(PlaylistFile, ReadsByteOrderMarksAndCrlfLineEndsLikeThePlainFile) {
