@@ -12,6 +12,10 @@ namespace {
 constexpr const char* kClientName = "MP3 Tarnwick Burn";
 // The longest single rest while waiting for the playback position.
 constexpr std::int64_t kMaxRestMs = 10;
+// How long a call waits for the server to answer (a connection, a new stream, a pause, a
+// query). A server held still (stopped, or a machine that no longer runs it) must not hold
+// the caller, often the GUI thread, for ever; a busy one answers well within it.
+constexpr pa_usec_t kAnswerUsec = 5 * PA_USEC_PER_SEC;
 
 class TLoopLock {
 public:
@@ -52,27 +56,53 @@ public:
 
     pa_threaded_mainloop* Loop() const { return FLoop; }
     pa_context* Context() const { return FContext; }
-    QString Error() const { return QString::fromUtf8(pa_strerror(pa_context_errno(FContext))); }
-    // Waits (the loop locked) for an operation to end and lets go of it.
-    void Finish(pa_operation* op) {
-        if (!op)
-            return;
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+    // Why the server failed the last request, or that it did not answer it in time.
+    QString Error() const {
+        return FAnswered ? QString::fromUtf8(pa_strerror(pa_context_errno(FContext)))
+                         : QStringLiteral("the sound server does not answer");
+    }
+    // Waits (the loop locked) until done() holds or the server has had kAnswerUsec to answer;
+    // false when it did not.
+    template <class TDone> bool WaitFor(TDone done) {
+        struct TDeadline {
+            pa_threaded_mainloop* Loop;
+            bool Passed = false;
+        } deadline{FLoop};
+        pa_time_event* timer = pa_context_rttime_new(
+            FContext, pa_rtclock_now() + kAnswerUsec,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+                auto* d = static_cast<TDeadline*>(data);
+                d->Passed = true;
+                SignalLoop(d->Loop);
+            },
+            &deadline);
+        while (!(FAnswered = done()) && !deadline.Passed && timer)
             pa_threaded_mainloop_wait(FLoop);
+        if (timer)
+            pa_threaded_mainloop_get_api(FLoop)->time_free(timer);
+        return FAnswered;
+    }
+    // Waits (the loop locked) for an operation to end and lets go of it; false when it
+    // failed or the server did not answer in time (the operation is then cancelled, and its
+    // callback is not called).
+    bool Finish(pa_operation* op) {
+        if (!op)
+            return false;
+        if (!WaitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }))
+            pa_operation_cancel(op);
+        const bool ok = pa_operation_get_state(op) == PA_OPERATION_DONE;
         pa_operation_unref(op);
+        return ok;
     }
 
 private:
     bool WaitReady() {
         TLoopLock lock(FLoop);
-        for (;;) {
+        WaitFor([this] {
             const pa_context_state_t state = pa_context_get_state(FContext);
-            if (state == PA_CONTEXT_READY)
-                return true;
-            if (!PA_CONTEXT_IS_GOOD(state))
-                return false;
-            pa_threaded_mainloop_wait(FLoop);
-        }
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        });
+        return pa_context_get_state(FContext) == PA_CONTEXT_READY;
     }
     void Release() {
         pa_threaded_mainloop_stop(FLoop);
@@ -83,6 +113,7 @@ private:
 
     pa_threaded_mainloop* FLoop = nullptr;
     pa_context* FContext = nullptr;
+    bool FAnswered = true;
 };
 
 pa_sample_spec SampleSpec(const TWaveDeviceFormat& format) {
@@ -153,7 +184,11 @@ public:
                 },
                 this);
             pa_stream_set_started_callback(
-                FStream, [](pa_stream*, void* self) { static_cast<TPulseStream*>(self)->RanDry = false; },
+                FStream,
+                [](pa_stream*, void* self) {
+                    static_cast<TPulseStream*>(self)->RanDry = false;
+                    static_cast<TPulseStream*>(self)->Started = true;
+                },
                 this);
             result = pa_stream_connect_playback(FStream, dev, &attr, flags, nullptr, nullptr);
         } else {
@@ -161,16 +196,15 @@ public:
                 FStream, [](pa_stream*, size_t, void* loop) { SignalLoop(loop); }, Loop());
             result = pa_stream_connect_record(FStream, dev, &attr, flags);
         }
-        pa_stream_state_t state = PA_STREAM_UNCONNECTED;
-        if (result >= 0)
-            while ((state = pa_stream_get_state(FStream)) == PA_STREAM_CREATING)
-                Wait();
-        if (state != PA_STREAM_READY) {
+        const bool ready =
+            result >= 0 &&
+            FContext.WaitFor([this] { return pa_stream_get_state(FStream) != PA_STREAM_CREATING; }) &&
+            pa_stream_get_state(FStream) == PA_STREAM_READY && FindProductName();
+        if (!ready) {
             const std::string error = "Unable to open the sound device: " + FContext.Error().toStdString();
             Disconnect();
             throw EWaveDeviceError(error);
         }
-        FindProductName();
     }
     void Disconnect() {
         if (!FStream)
@@ -184,6 +218,7 @@ public:
         pa_stream_unref(FStream);
         FStream = nullptr;
         RanDry = false;
+        Started = false;
     }
     // Connects again from scratch; a server that is gone fails the stream.
     void Reconnect() {
@@ -213,9 +248,9 @@ public:
     QString Failure() const { return FFailure; }
     void Cork(bool cork) {
         Paused = cork;
-        if (Alive())
-            FContext.Finish(pa_stream_cork(
-                FStream, cork, [](pa_stream*, int, void* loop) { SignalLoop(loop); }, Loop()));
+        if (Alive() && !FContext.Finish(pa_stream_cork(
+                           FStream, cork, [](pa_stream*, int, void* loop) { SignalLoop(loop); }, Loop())))
+            Fail(QStringLiteral("The sound device failed (") + FContext.Error() + QStringLiteral(")"));
     }
     // A stream that ran dry and holds less than it waits for before it plays would never
     // move again on its own: it plays what it holds.
@@ -236,19 +271,24 @@ public:
     std::atomic<bool> Interrupted{false};
     std::atomic<bool> Paused;
     std::atomic<bool> RanDry{false}; // an underrun, and no start since
+    // The server has started to play the stream. Until then its clock, which libpulse runs on
+    // from the stream's creation, tells of nothing heard: the server waits for its start
+    // level, which a busy machine may reach (or a busy server act on) a second or more later.
+    std::atomic<bool> Started{false};
 
 private:
-    // The description of the sink or source the stream went to (a default one included).
-    void FindProductName() {
+    // The description of the sink or source the stream went to (a default one included);
+    // false when the server did not answer.
+    bool FindProductName() {
         struct TQuery {
             QString* Name;
             pa_threaded_mainloop* Loop;
         } query{&FProductName, Loop()};
         const char* device = pa_stream_get_device_name(FStream);
         if (!device)
-            return;
+            return true;
         if (FPlayback)
-            FContext.Finish(pa_context_get_sink_info_by_name(
+            return FContext.Finish(pa_context_get_sink_info_by_name(
                 FContext.Context(), device,
                 [](pa_context*, const pa_sink_info* i, int eol, void* data) {
                     auto* q = static_cast<TQuery*>(data);
@@ -257,16 +297,15 @@ private:
                     SignalLoop(q->Loop);
                 },
                 &query));
-        else
-            FContext.Finish(pa_context_get_source_info_by_name(
-                FContext.Context(), device,
-                [](pa_context*, const pa_source_info* i, int eol, void* data) {
-                    auto* q = static_cast<TQuery*>(data);
-                    if (eol == 0 && i)
-                        *q->Name = QString::fromUtf8(i->description);
-                    SignalLoop(q->Loop);
-                },
-                &query));
+        return FContext.Finish(pa_context_get_source_info_by_name(
+            FContext.Context(), device,
+            [](pa_context*, const pa_source_info* i, int eol, void* data) {
+                auto* q = static_cast<TQuery*>(data);
+                if (eol == 0 && i)
+                    *q->Name = QString::fromUtf8(i->description);
+                SignalLoop(q->Loop);
+            },
+            &query));
     }
 
     TPulseContext FContext;
@@ -414,7 +453,7 @@ private:
         if (FDrained)
             return FWritten;
         pa_usec_t time = 0;
-        if (!FStream.Stream() || pa_stream_get_time(FStream.Stream(), &time) < 0)
+        if (!FStream.Started || !FStream.Stream() || pa_stream_get_time(FStream.Stream(), &time) < 0)
             return 0;
         const auto bytes = std::int64_t(pa_usec_to_bytes(time, &FStream.Spec()));
         return std::clamp<std::int64_t>(bytes, 0, FWritten.load());

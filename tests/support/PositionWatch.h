@@ -1,13 +1,15 @@
 #pragma once
 // Follows the position a player reports while its sound plays, from a thread of its own, so
-// that nothing of it wakes the player's GUI thread: from the moment the position first moves,
-// how far it strays from the wall clock.
+// that nothing of it wakes the player's GUI thread: when the position's clock started, and how
+// far the position strayed from the wall clock after that.
 
 #include <QElapsedTimer>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 class TPositionWatch {
 public:
@@ -19,11 +21,14 @@ public:
     TPositionWatch(const TPositionWatch&) = delete;
     TPositionWatch& operator=(const TPositionWatch&) = delete;
 
-    // Ends the watch; the figures below stay.
+    // Ends the watch and works out the figures below (read them after it).
     void Stop();
-    // Wall ms from the start of the watch to the first position above 0; -1 when it never moved.
-    std::int64_t HeardFromMs() const { return FHeardFrom; }
-    // The most the position strayed from the wall clock since then, in ms.
+    // Wall ms from the start of the watch to where the position's clock started (the median
+    // of wall minus position over the run: one late sample of a busy machine does not move
+    // it); -1 when the position never moved.
+    std::int64_t StartMs() const { return FStart; }
+    // The most the position strayed from a clock started then, in ms: a position that runs
+    // before the sound is heard, stands still, jumps or drifts strays.
     std::int64_t WorstMs() const { return FWorst; }
     // The highest position seen.
     std::int64_t LastMs() const { return FLast; }
@@ -31,6 +36,8 @@ public:
 private:
     QElapsedTimer FWall;
     std::atomic<bool> FEnded{false};
-    std::atomic<std::int64_t> FHeardFrom{-1}, FWorst{0}, FLast{0};
+    // Wall and position, in ms, of each sample of the run; the thread's until Stop.
+    std::vector<std::pair<std::int64_t, std::int64_t>> FSamples;
+    std::int64_t FStart = -1, FWorst = 0, FLast = 0;
     std::thread FThread;
 };

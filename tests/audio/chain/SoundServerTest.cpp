@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 TEST(SoundServer, ASweepPlayedIsHeardOnTheSinksMonitor) {
@@ -152,6 +155,107 @@ TEST(SoundServer, AServerThatGoesAwayEndsThePlayAndAStartAfterItsReturnPlays) {
     log.clear();
     player.Start();
     EXPECT_TRUE(WaitUntil([&] { return player.Position() > 300; }, 20000));
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
+    player.Close();
+}
+
+// On a sink that mixes far ahead (the null sink, with nobody listening, mixes 2 s ahead) the
+// server starts a new stream late. The position stays at 0 until the stream plays and then
+// follows the wall clock: it neither runs while nothing is heard nor stands still after.
+TEST(SoundServer, ThePositionWaitsForTheServerToStartTheSound) {
+    TPulseServer server;
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TCounter source;   // endless
+    TMMWaveOut player; // as the player's is
+    player.SetInput(&source);
+    player.SetBufferSize(8192);
+    player.SetNumBuffers(20);
+    player.Start();
+    TPositionWatch watch([&] { return player.Position(); }, 1000000);
+    ASSERT_TRUE(WaitUntil([&] { return player.Position() > 3000; }, 30000));
+    watch.Stop();
+    player.Close();
+    EXPECT_LT(watch.WorstMs(), 400);
+}
+
+// Runs Resume on a server held still if the test has not let it go within 30 s: a call that
+// waits on the server for ever then ends, and the test fails on its time instead of hanging.
+class TLetGo {
+public:
+    explicit TLetGo(TPulseServer& server)
+        : FThread([this, &server] {
+              std::unique_lock lock(FMutex);
+              if (!FDone.wait_for(lock, std::chrono::seconds(30), [this] { return FEnded; }))
+                  server.Resume();
+          }) {}
+    ~TLetGo() {
+        {
+            std::lock_guard lock(FMutex);
+            FEnded = true;
+        }
+        FDone.notify_one();
+        FThread.join();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FDone;
+    bool FEnded = false;
+    std::thread FThread;
+};
+
+// A server held still (a machine too busy to run it, a stopped process) keeps its socket
+// open and answers nothing: a stop (which makes the stream anew for the next play), a pause and
+// a new start each come back once the device has waited its time for an answer (5 s); a play
+// paused then ends with the reason, and once the server goes on a start plays on it again.
+TEST(SoundServer, AServerHeldStillHoldsNoCallForEver) {
+    TPulseServer server;
+    if (const QString why = UsePulseServer(server); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TCounter source; // endless
+    TMMWaveOut player;
+    player.SetInput(&source);
+    QStringList log;
+    player.OnError = [&](QObject*) { log << "error " + player.LastError(); };
+    player.OnStop = [&](QObject*) { log << "stop"; };
+    const auto heardOnTheServer = [&] {
+        player.Start();
+        return WaitUntil([&] { return player.Position() > 300; }, 20000);
+    };
+    ASSERT_TRUE(heardOnTheServer());
+    const QString sink = player.ProductName();
+    QElapsedTimer wall;
+
+    server.Pause();
+    {
+        TLetGo letGo(server);
+        wall.start();
+        player.Stop();
+        EXPECT_LT(wall.elapsed(), 15000);
+    }
+    server.Resume();
+    EXPECT_TRUE(heardOnTheServer());
+
+    server.Pause();
+    {
+        TLetGo letGo(server);
+        wall.start();
+        player.Pause();
+        EXPECT_LT(wall.restart(), 15000);
+        // A server that does not answer is no server: the start takes the null device.
+        player.Start();
+        EXPECT_LT(wall.elapsed(), 15000);
+        player.Close();
+    }
+    EXPECT_EQ(
+        log.mid(0, 3),
+        (QStringList{"stop", "error The sound device failed (the sound server does not answer)", "stop"}));
+
+    server.Resume();
+    log.clear();
+    EXPECT_TRUE(heardOnTheServer());
+    EXPECT_EQ(player.ProductName(), sink);
     EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
     player.Close();
 }
