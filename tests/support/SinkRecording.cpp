@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 constexpr qint64 kHeader = 44;
@@ -29,6 +30,8 @@ TSinkRecording::TSinkRecording(const QString& folder) : FFile(QDir(folder).fileP
         FError = "parec is not installed (scripts/install-deps.sh installs it)";
         return;
     }
+    // A recording left by an earlier one would pass for this one's start below.
+    QFile::remove(FFile);
     FPid = SpawnTool("parec",
                      {"--device=" + TPulseServer::SinkName() + ".monitor", "--format=s16le", "--rate=44100",
                       "--channels=2", "--latency-msec=20", "--file-format=wav", FFile},
@@ -114,4 +117,18 @@ THeardFrames CountHeardFrames(const QByteArray& samples) {
         silence = false;
     }
     return out;
+}
+
+double SoundShare(const QByteArray& samples, double seconds) {
+    std::vector<bool> sound;
+    for (qint64 at = 0; at + kTenth <= samples.size(); at += kTenth)
+        sound.push_back(HoldsSound(samples.mid(at, kTenth)));
+    std::size_t first = 0;
+    while (first < sound.size() && !sound[first])
+        ++first;
+    const auto windows = std::size_t(seconds * 10 + 0.5);
+    std::size_t held = 0;
+    for (std::size_t i = first; i < first + windows && i < sound.size(); ++i)
+        held += sound[i] ? 1 : 0;
+    return windows > 0 ? double(held) / double(windows) : 0;
 }

@@ -44,3 +44,7 @@ struct THeardFrames {
     int Skips = 0, Repeats = 0, Gaps = 0;
 };
 THeardFrames CountHeardFrames(const QByteArray& samples);
+
+// The share (0 to 1) of the tenths of a second that hold sound (as WaitForSound counts them),
+// over seconds from the first one that does.
+double SoundShare(const QByteArray& samples, double seconds);
