@@ -131,32 +131,44 @@ TEST(SoundServer, ThePlayersOutputKeepsTimeWithAPlainEventLoop) {
     EXPECT_LT(watch.WorstMs(), 400);
 }
 
+// An endless play through the output, whose errors and stops are logged.
+struct TLoggedPlay {
+    TLoggedPlay() {
+        Player.SetInput(&Source);
+        Player.OnError = [this](QObject*) { Log << "error " + Player.LastError(); };
+        Player.OnStop = [this](QObject*) { Log << "stop"; };
+    }
+    // Starts the play; whether its position moved on.
+    bool Heard() {
+        Player.Start();
+        return WaitUntil([&] { return Player.Position() > 300; }, 20000);
+    }
+
+    TCounter Source;
+    TMMWaveOut Player;
+    QStringList Log;
+};
+
 // A server that goes away while the output plays ends the run with its reason (no
 // exception leaves the thread), and once the server is back the output plays again.
 TEST(SoundServer, AServerThatGoesAwayEndsThePlayAndAStartAfterItsReturnPlays) {
     TPulseServer server;
     if (const QString why = UsePulseServer(server); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    TCounter source; // endless
-    TMMWaveOut player;
-    player.SetInput(&source);
-    QStringList log;
-    player.OnError = [&](QObject*) { log << "error " + player.LastError(); };
-    player.OnStop = [&](QObject*) { log << "stop"; };
-    player.Start();
-    ASSERT_TRUE(WaitUntil([&] { return player.Position() > 300; }, 20000));
+    TLoggedPlay play;
+    ASSERT_TRUE(play.Heard());
     server.Kill();
-    ASSERT_TRUE(WaitUntil([&] { return log.contains("stop"); }, 20000)) << log.join(", ").toStdString();
-    ASSERT_EQ(log.size(), 2);
-    EXPECT_TRUE(log[0].startsWith("error The sound server went away")) << log[0].toStdString();
-    EXPECT_FALSE(player.Started());
+    ASSERT_TRUE(WaitUntil([&] { return play.Log.contains("stop"); }, 20000))
+        << play.Log.join(", ").toStdString();
+    ASSERT_EQ(play.Log.size(), 2);
+    EXPECT_TRUE(play.Log[0].startsWith("error The sound server went away")) << play.Log[0].toStdString();
+    EXPECT_FALSE(play.Player.Started());
 
     ASSERT_TRUE(server.Start());
-    log.clear();
-    player.Start();
-    EXPECT_TRUE(WaitUntil([&] { return player.Position() > 300; }, 20000));
-    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
-    player.Close();
+    play.Log.clear();
+    EXPECT_TRUE(play.Heard());
+    EXPECT_TRUE(play.Log.isEmpty()) << play.Log.join(", ").toStdString();
+    play.Player.Close();
 }
 
 // On a sink that mixes far ahead (the null sink, with nobody listening, mixes 2 s ahead) the
@@ -213,49 +225,40 @@ TEST(SoundServer, AServerHeldStillHoldsNoCallForEver) {
     TPulseServer server;
     if (const QString why = UsePulseServer(server); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    TCounter source; // endless
-    TMMWaveOut player;
-    player.SetInput(&source);
-    QStringList log;
-    player.OnError = [&](QObject*) { log << "error " + player.LastError(); };
-    player.OnStop = [&](QObject*) { log << "stop"; };
-    const auto heardOnTheServer = [&] {
-        player.Start();
-        return WaitUntil([&] { return player.Position() > 300; }, 20000);
-    };
-    ASSERT_TRUE(heardOnTheServer());
-    const QString sink = player.ProductName();
+    TLoggedPlay play;
+    ASSERT_TRUE(play.Heard());
+    const QString sink = play.Player.ProductName();
     QElapsedTimer wall;
 
     server.Pause();
     {
         TLetGo letGo(server);
         wall.start();
-        player.Stop();
+        play.Player.Stop();
         EXPECT_LT(wall.elapsed(), 15000);
     }
     server.Resume();
-    EXPECT_TRUE(heardOnTheServer());
+    EXPECT_TRUE(play.Heard());
 
     server.Pause();
     {
         TLetGo letGo(server);
         wall.start();
-        player.Pause();
+        play.Player.Pause();
         EXPECT_LT(wall.restart(), 15000);
         // A server that does not answer is no server: the start takes the null device.
-        player.Start();
+        play.Player.Start();
         EXPECT_LT(wall.elapsed(), 15000);
-        player.Close();
+        play.Player.Close();
     }
     EXPECT_EQ(
-        log.mid(0, 3),
+        play.Log.mid(0, 3),
         (QStringList{"stop", "error The sound device failed (the sound server does not answer)", "stop"}));
 
     server.Resume();
-    log.clear();
-    EXPECT_TRUE(heardOnTheServer());
-    EXPECT_EQ(player.ProductName(), sink);
-    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
-    player.Close();
+    play.Log.clear();
+    EXPECT_TRUE(play.Heard());
+    EXPECT_EQ(play.Player.ProductName(), sink);
+    EXPECT_TRUE(play.Log.isEmpty()) << play.Log.join(", ").toStdString();
+    play.Player.Close();
 }
