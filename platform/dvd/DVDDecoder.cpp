@@ -142,35 +142,64 @@ QRgb DVDColourToRgb(std::uint32_t v) {
 
 // --- Video ------------------------------------------------------------------------------
 
-TDVDVideoDecoder::TDVDVideoDecoder() : FStream(std::make_unique<TAvStream>(AV_CODEC_ID_MPEG2VIDEO)) {}
+// Turns decoded pictures into RGB32, keeping its context from one picture to the next.
+class TDVDPictureScaler {
+public:
+    TDVDPictureScaler() = default;
+    TDVDPictureScaler(const TDVDPictureScaler&) = delete;
+    TDVDPictureScaler& operator=(const TDVDPictureScaler&) = delete;
+    ~TDVDPictureScaler() { sws_freeContext(FContext); }
 
-TDVDVideoDecoder::~TDVDVideoDecoder() {
-    sws_freeContext(FScaler);
+    QImage Convert(const AVFrame* f) {
+        FContext = sws_getCachedContext(FContext, f->width, f->height, AVPixelFormat(f->format), f->width,
+                                        f->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!FContext)
+            return {};
+        QImage image(f->width, f->height, QImage::Format_RGB32);
+        std::uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+        const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(FContext, f->data, f->linesize, 0, f->height, dst, dstStride);
+        return image;
+    }
+
+private:
+    SwsContext* FContext = nullptr;
+};
+
+QImage TDVDPicture::Image() const {
+    return FFrame && FScaler ? FScaler->Convert(FFrame.get()) : QImage();
 }
+
+TDVDVideoDecoder::TDVDVideoDecoder()
+    : FStream(std::make_unique<TAvStream>(AV_CODEC_ID_MPEG2VIDEO)),
+      FScaler(std::make_shared<TDVDPictureScaler>()) {}
+
+TDVDVideoDecoder::~TDVDVideoDecoder() = default;
 
 void TDVDVideoDecoder::Receive(const std::function<void(TDVDPicture&&)>& out) {
     AVFrame* f = FStream->Frame;
     while (avcodec_receive_frame(FStream->Context, f) == 0) {
-        FScaler = sws_getCachedContext(FScaler, f->width, f->height, AVPixelFormat(f->format), f->width,
-                                       f->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!FScaler)
-            throw EDVDDecodeError("A DVD picture does not convert");
-        TDVDPicture picture;
-        picture.Image = QImage(f->width, f->height, QImage::Format_RGB32);
-        std::uint8_t* dst[4] = {picture.Image.bits(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {int(picture.Image.bytesPerLine()), 0, 0, 0};
-        sws_scale(FScaler, f->data, f->linesize, 0, f->height, dst, dstStride);
         // Only some pictures carry a stamp; the others follow at the frame rate.
         const AVRational rate = FStream->Context->framerate;
         const std::int64_t step = rate.num > 0 && rate.den > 0 ? 90000LL * rate.den / rate.num : 3600;
         const std::int64_t pts =
             f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-        av_frame_unref(f);
         // Pictures before the first stamped one after a start or a jump have no time.
-        if (pts == AV_NOPTS_VALUE && FNextPts < 0)
+        if (pts == AV_NOPTS_VALUE && FNextPts < 0) {
+            av_frame_unref(f);
             continue;
+        }
+        TDVDPicture picture;
         picture.Pts = pts != AV_NOPTS_VALUE ? pts : FNextPts;
         FNextPts = picture.Pts + step;
+        picture.FFrame =
+            std::shared_ptr<AVFrame>(av_frame_alloc(), [](AVFrame* held) { av_frame_free(&held); });
+        if (!picture.FFrame) {
+            av_frame_unref(f);
+            throw EDVDDecodeError("Out of memory");
+        }
+        av_frame_move_ref(picture.FFrame.get(), f);
+        picture.FScaler = FScaler;
         out(std::move(picture));
     }
 }

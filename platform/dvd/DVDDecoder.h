@@ -17,9 +17,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct TDVDPicture {
-    QImage Image; // RGB32 at the coded size
+class TDVDPictureScaler;
+struct AVFrame;
+
+// A decoded picture. Its RGB form is made when it is asked for: the conversion is most of
+// what a picture costs, and a picture that is never shown (a busy machine shows only the
+// last one due) never needs it.
+class TDVDPicture {
+public:
     std::int64_t Pts = 0;
+    // RGB32 at the coded size; null when the picture's format does not convert.
+    QImage Image() const;
+
+private:
+    friend class TDVDVideoDecoder;
+    std::shared_ptr<AVFrame> FFrame;
+    std::shared_ptr<TDVDPictureScaler> FScaler;
 };
 
 struct TDVDSound {
@@ -49,7 +62,7 @@ public:
 private:
     void Receive(const std::function<void(TDVDPicture&&)>& out);
     std::unique_ptr<TAvStream> FStream;
-    struct SwsContext* FScaler = nullptr;
+    std::shared_ptr<TDVDPictureScaler> FScaler;
     std::int64_t FNextPts = -1; // of the next picture without a stamp
 };
 

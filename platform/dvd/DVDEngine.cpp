@@ -540,8 +540,11 @@ void TDVDEngine::ReadBlock() {
             break;
         case DVDNAV_STILL_FRAME: {
             const auto* still = reinterpret_cast<const dvdnav_still_event_t*>(block);
+            std::optional<TDVDPicture> last;
             if (FVideo)
-                FVideo->Drain([&](TDVDPicture&& p) { Show(p.Image); });
+                FVideo->Drain([&](TDVDPicture&& p) { last = std::move(p); });
+            if (last)
+                Show(last->Image());
             UpdateHighlight();
             FStill = true;
             FStillUntil = still->length >= 0xFF ? 0 : GetTickCount64() + std::uint64_t(still->length) * 1000;
@@ -638,13 +641,13 @@ void TDVDEngine::Demux(const std::uint8_t* block) {
                         FScanShow = false;
                         if (FInTitle)
                             PresentPosition(FReadTitle, FReadChapter, FPresentedTitleTime);
-                        Show(picture.Image);
+                        Show(picture.Image());
                     }
                     return;
                 }
                 Decoded(at);
                 FPicturesUntil = at;
-                FPictures.push_back({std::move(picture.Image), at, titleTime, FReadTitle, FReadChapter});
+                FPictures.push_back({std::move(picture), at, titleTime, FReadTitle, FReadChapter});
             });
             break;
         case TDVDStreamKind::Subpicture:
@@ -683,19 +686,10 @@ void TDVDEngine::Present() {
     if (!FClockRunning)
         return;
     const std::int64_t now = Now();
-    std::optional<TQueuedPicture> due;
-    while (!FPictures.empty() && FPictures.front().At <= now) {
-        due = std::move(FPictures.front());
-        FPictures.pop_front();
-    }
-    if (due) {
-        if (due->TitleTime >= 0)
-            PresentPosition(due->Title, due->Chapter, due->TitleTime);
-        Show(due->Image);
-    }
-    // The playback mix, which a capture records, has the sound as the clock reaches it,
-    // whatever the output does: an output that waits for its server never leaves a gap in
-    // a recording.
+    // The sound first, so that the outputs never wait for a picture's conversion (a while
+    // on a busy machine). The playback mix, which a capture records, has the sound as the
+    // clock reaches it, whatever the output does: an output that waits for its server never
+    // leaves a gap in a recording.
     TPlaybackMix& mix = TPlaybackMix::Instance();
     for (; FSoundsMixed < FSounds.size() && FSounds[FSoundsMixed].At <= now + kSoundAhead; ++FSoundsMixed)
         mix.Write(FSounds[FSoundsMixed].Samples.data(),
@@ -708,6 +702,18 @@ void TDVDEngine::Present() {
     }
     for (; !FSounds.empty() && FSoundsMixed > 0 && FSoundsOut > 0; --FSoundsMixed, --FSoundsOut)
         FSounds.pop_front();
+    // Only the last picture due is shown (and converted); the time of those before it has
+    // passed.
+    std::optional<TQueuedPicture> due;
+    while (!FPictures.empty() && FPictures.front().At <= now) {
+        due = std::move(FPictures.front());
+        FPictures.pop_front();
+    }
+    if (due) {
+        if (due->TitleTime >= 0)
+            PresentPosition(due->Title, due->Chapter, due->TitleTime);
+        Show(due->Picture.Image());
+    }
 }
 
 // The output has the sound as its server asks for it, ahead of the clock, so that it
@@ -766,6 +772,8 @@ void TDVDEngine::PresentPosition(int title, int chapter, std::int64_t titleTime)
 void TDVDEngine::Show(const QImage& picture) {
     // A command has arrived when the first picture of its new position shows.
     FArrived = FStarted;
+    if (picture.isNull())
+        return; // one whose format does not convert: the last one stays
     FPicture = picture;
     FFrameSize = picture.size();
     Recompose();

@@ -77,7 +77,7 @@ public:
 private:
     enum class TState { Stopped, Running, Paused, Scanning };
     struct TQueuedPicture {
-        QImage Image;
+        TDVDPicture Picture;
         std::int64_t At = 0;         // stream time
         std::int64_t TitleTime = -1; // -1 outside the title domain
         int Title = 0, Chapter = 0;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try {
                 switch (p.Kind) {
                 case TDVDStreamKind::Video:
-                    video.Decode(p, [](TDVDPicture&&) {});
+                    video.Decode(p, [](TDVDPicture&& picture) { picture.Image(); });
                     break;
                 case TDVDStreamKind::Subpicture:
                     spu.Decode(p, [](TDVDSubpicture&&) {});
