@@ -371,14 +371,26 @@ bool TDVDEngine::TotalTitleTime(TDVDTime& time) {
     std::int32_t title = 0, part = 0;
     if (!FNav || !Ok(dvdnav_current_title_info(FNav, &title, &part)) || title <= 0)
         return false;
-    std::uint64_t* times = nullptr;
     std::uint64_t duration = 0;
-    const std::uint32_t parts = dvdnav_describe_title_chapters(FNav, title, &times, &duration);
-    free(times);
-    if (parts == 0)
+    if (!TitleDuration(title, duration))
         return false;
     time = TDVDTime::FromSeconds(std::int64_t((duration + 45000) / 90000));
     return true;
+}
+
+// The library reads as many chapters of a title as the disc's manager claims from its title
+// set's list of them, past the list's end where the title set holds fewer (a disc made so
+// crashed it): such a title is not described.
+bool TDVDEngine::TitleDuration(int title, std::uint64_t& duration) const {
+    std::int32_t claimed = 0;
+    int held = 0;
+    if (!Ok(dvdnav_get_number_of_parts(FNav, title, &claimed)) || !NumberOfChapters(title, held) ||
+        claimed > held)
+        return false;
+    std::uint64_t* times = nullptr;
+    const std::uint32_t parts = dvdnav_describe_title_chapters(FNav, title, &times, &duration);
+    free(times);
+    return parts > 0;
 }
 
 bool TDVDEngine::NumberOfChapters(int title, int& chapters) const {
@@ -458,12 +470,10 @@ int TDVDEngine::Step() {
         const std::uint64_t tick = GetTickCount64();
         if (tick >= FNextScanTick) {
             FNextScanTick = tick + kScanStepMs;
-            std::uint64_t* times = nullptr;
             std::uint64_t duration = 0;
             std::int32_t title = 0, part = 0;
             if (Ok(dvdnav_current_title_info(FNav, &title, &part)) && title > 0) {
-                dvdnav_describe_title_chapters(FNav, title, &times, &duration);
-                free(times);
+                TitleDuration(title, duration);
                 const std::int64_t step = std::llround(FSpeed * double(kScanStepMs) * kTicksPerMs);
                 const std::int64_t last = std::max<std::int64_t>(0, std::int64_t(duration) - 45000);
                 const std::int64_t target = std::clamp<std::int64_t>(FPresentedTitleTime + step, 0, last);

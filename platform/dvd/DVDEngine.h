@@ -109,6 +109,8 @@ private:
     void StartClock(std::int64_t at);
     void Decoded(std::int64_t at); // a picture or a sound of stream time at was decoded
     void StartClockWhenReady();
+    // A title's length, 90 kHz; false where the disc cannot tell it safely.
+    bool TitleDuration(int title, std::uint64_t& duration) const;
     // Whether the decoded pictures or sound reach not far enough ahead of the clock.
     bool ReadingBehind() const;
     // The audio stream the packs carry for the chosen (or the navigator's) logical stream:
