@@ -61,6 +61,27 @@ void PlayUntilTheMenuIsBuilt(Rig& rig, const QString& disc, const QString& locat
         rig.RunUntil([&] { return w.TitlesChapters1->actions().size() == 3 && shows->text() == started; }));
 }
 
+// The domains the disc reports to the window while it lives.
+class TDomainLog {
+public:
+    explicit TDomainLog(TSolvane& w) : FWindow(w), FHandle(w.DVDGraph.OnEvent) {
+        w.DVDGraph.OnEvent = [this](const TDVDEvent& e) {
+            if (e.Kind == TDVDEventKind::DomainChange)
+                Domains << e.Domain;
+            FHandle(e);
+        };
+    }
+    ~TDomainLog() { FWindow.DVDGraph.OnEvent = FHandle; }
+    TDomainLog(const TDomainLog&) = delete;
+    TDomainLog& operator=(const TDomainLog&) = delete;
+
+    QList<TDVDDomain> Domains;
+
+private:
+    TSolvane& FWindow;
+    std::function<void(const TDVDEvent&)> FHandle;
+};
+
 } // namespace
 
 TEST(SolvaneDiscMenusOnDiscs, AChapterFromTheTitleMenu) {
@@ -153,13 +174,15 @@ TEST(SolvaneDiscMenusOnDiscs, TheDiscsOwnMenus) {
     EXPECT_EQ(w.Image21->isHidden(), !(forbidden & DVDUOP::ShowMenuRoot));
     EXPECT_EQ(w.Image10->isHidden(), !(forbidden & DVDUOP::ShowMenuChapter));
 
+    // The root menu, which the disc does not have, goes nowhere: the title menu asked after
+    // it is the first place the disc reports.
+    TDomainLog log(w);
     EXPECT_FALSE(w.DVDGraph.Navigator().ShowMenu(TDVDMenuID::Root));
     w.RootMenu1->trigger();
-    rig.RunUntil([] { return false; }, 300);
     EXPECT_EQ(w.Label4->text(), "Loaded Domain");
-
     w.TitleMenu1->trigger();
     ASSERT_TRUE(rig.RunUntil([&] { return w.Label4->text() == "Video Manager"; }));
+    EXPECT_EQ(log.Domains, QList<TDVDDomain>{TDVDDomain::VideoManagerMenu});
     w.Stop1->trigger();
 }
 
@@ -172,8 +195,12 @@ TEST(SolvaneDiscMenusOnDiscs, EachLanguageRecordsItsOwnStreamWhateverTheKindsOfT
     for (const QString disc : {"mixed", "twoac3"})
         for (int stream : {1, 0}) {
             SCOPED_TRACE((disc + " stream " + QString::number(stream)).toStdString());
+            // The clock stands while the player has less than 50 ms ahead: the mixed disc's
+            // MPEG stream reaches the mix a tenth of a second less ahead than its AC-3 one,
+            // and a player held to a tenth wrote on only as the clock was let go, once a
+            // real second.
             TRecordingRig rig(TRecordingRig::Discs);
-            rig.PlayerSlackMs = -100;
+            rig.PlayerSlackMs = -50;
             TSolvane& w = rig.Window;
             rig.Play(DVDFixture(disc));
             ASSERT_TRUE(rig.RunUntil([&] { return w.DVDAudioLanguage1->actions().size() == 2; }));

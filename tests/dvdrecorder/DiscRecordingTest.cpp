@@ -34,6 +34,32 @@ int SinkMonitorDevice() {
             return int(i);
     return -1;
 }
+
+// How many recordings right after Play are made in a row: under a sanitizer, whose checks
+// make each several times slower, three.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int RecordingsRightAfterPlay = 3;
+#else
+constexpr int RecordingsRightAfterPlay = 10;
+#endif
+
+// The window over the disc player, its sound through a private sound server in real time.
+// Skip says why a test cannot run (no server); else it is empty.
+struct TServerRig {
+    TPulseServer Server;
+    QString Skip = UsePulseServer(Server);
+    TTempAppDir App;
+    TScriptedDialogs Dialogs;
+    QTemporaryDir NoDrives;
+    TSolvane Window{[this] { return std::make_unique<TDVDPlayer>(NoDrives.path()); }};
+
+    ~TServerRig() { SetWaveBackend(TWaveBackend::Auto); }
+    // The capture records the sink's monitor.
+    bool HearTheSink() {
+        Window.DSWaveIn->DeviceID = SinkMonitorDevice();
+        return Window.DSWaveIn->DeviceID > 0;
+    }
+};
 } // namespace
 
 // Eight seconds of title 3 with a pause in the middle: the tone, then silence, then the
@@ -46,8 +72,7 @@ TEST(SolvaneDiscRecording, TheTonePlayedIsRecordedAndAPauseIsSilent) {
     // Title 3: 13 s, a 1 kHz tone on its first audio stream.
     rig.PlayTitle(3);
     rig.RunClock(500, 2);
-    const std::uint64_t recordAt = GetTickCount64();
-    w.KamButton13->click();
+    rig.StartRecording();
     rig.RunClock(3000, 2);
     w.TogglePause();
     ASSERT_EQ(w.DVDGraph.GraphState, gsPaused);
@@ -55,23 +80,15 @@ TEST(SolvaneDiscRecording, TheTonePlayedIsRecordedAndAPauseIsSilent) {
     w.TogglePause();
     ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
     rig.RunClock(3000, 2);
-    ASSERT_TRUE(rig.CaptureReaches(8000));
-    w.KamButton15->click();
-    // The clock ran 8 s as this test moved it, and further where the player's threads moved
-    // it while this thread was held up (a busy machine; see PacedClock.h). The capture
-    // records as long as the clock ran, less what it had still to read when Stop came, and
-    // the file holds every byte it recorded.
-    const std::uint64_t ran = GetTickCount64() - recordAt;
-    const std::int64_t recorded = w.DSWaveIn->Position();
-    EXPECT_LE(recorded, std::int64_t(ran));
+    rig.StopRecording(8000);
+    EXPECT_TRUE(rig.HoldsTheRecording(8000));
 
     const QString wav = rig.Recording();
     EXPECT_EQ(SoxInfo("-r", wav), "44100");
     EXPECT_EQ(SoxInfo("-c", wav), "2");
     EXPECT_EQ(SoxInfo("-b", wav), "16");
-    EXPECT_NEAR(SoxInfo("-D", wav).toDouble(), recorded / 1000.0, 0.001);
     const TWavLayout layout = ReadWavLayout(wav);
-    EXPECT_EQ(layout.DataBytes * 1000 / 176400, recorded);
+    EXPECT_NEAR(SoxInfo("-D", wav).toDouble(), layout.DataBytes / 176400.0, 0.001);
     EXPECT_EQ(layout.DataOffset, 46);
     EXPECT_EQ(layout.AfterData, "fact");
     EXPECT_NEAR(RoughFrequency(wav, 0.5, 2.0), 1000, 30);
@@ -93,7 +110,7 @@ TEST(SolvaneDiscRecording, RecordingsStartedRightAfterPlayRunOnWithoutAGap) {
         GTEST_SKIP() << "sox is not installed";
     TRecordingRig rig(TRecordingRig::Discs);
     rig.PlayerSlackMs = -100;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < RecordingsRightAfterPlay; ++round) {
         SCOPED_TRACE(round);
         rig.Play(DVDFixture("twoac3"));
         rig.Record(1500);
@@ -107,23 +124,19 @@ TEST(SolvaneDiscRecording, RecordingsStartedRightAfterPlayRunOnWithoutAGap) {
 // for the server, each chapter count asked of it meanwhile counted as none when it did not
 // answer in time, and the menu came up empty.
 TEST(SolvaneDiscRecording, TheTitleMenuIsBuiltWhileTheSoundServerStandsStill) {
-    TPulseServer server;
-    if (const QString why = UsePulseServer(server); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    TTempAppDir app;
-    TScriptedDialogs dialogs;
-    QTemporaryDir noDrives;
-    TSolvane w([&] { return std::make_unique<TDVDPlayer>(noDrives.path()); });
+    TServerRig rig;
+    if (!rig.Skip.isEmpty())
+        GTEST_SKIP() << rig.Skip.toStdString();
+    TSolvane& w = rig.Window;
     w.DVDLocationX = DVDFixture("video");
     w.Play1->trigger();
     ASSERT_TRUE(WaitUntil([&] { return w.Label3->text() == "Title: 1"; }, 20000));
     w.Stop1->trigger();
-    server.Pause();
+    rig.Server.Pause();
     w.Play1->trigger();
     EXPECT_TRUE(WaitUntil([&] { return w.TitlesChapters1->actions().size() == 3; }, 20000));
-    server.Resume();
+    rig.Server.Resume();
     w.Stop1->trigger();
-    SetWaveBackend(TWaveBackend::Auto);
 }
 
 // The capture device chosen as the default sink's monitor hears the disc through the
@@ -131,15 +144,11 @@ TEST(SolvaneDiscRecording, TheTitleMenuIsBuiltWhileTheSoundServerStandsStill) {
 TEST(SolvaneDiscRecording, TheDefaultSinksMonitorHearsTheDisc) {
     if (!HaveTool("sox"))
         GTEST_SKIP() << "sox is not installed";
-    TPulseServer server;
-    if (const QString why = UsePulseServer(server); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    TTempAppDir app;
-    TScriptedDialogs dialogs;
-    QTemporaryDir noDrives;
-    TSolvane w([&] { return std::make_unique<TDVDPlayer>(noDrives.path()); });
-    w.DSWaveIn->DeviceID = SinkMonitorDevice();
-    ASSERT_GT(w.DSWaveIn->DeviceID, 0);
+    TServerRig rig;
+    if (!rig.Skip.isEmpty())
+        GTEST_SKIP() << rig.Skip.toStdString();
+    TSolvane& w = rig.Window;
+    ASSERT_TRUE(rig.HearTheSink());
     w.DVDLocationX = DVDFixture("video");
     w.Play1->trigger();
     ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
@@ -155,7 +164,6 @@ TEST(SolvaneDiscRecording, TheDefaultSinksMonitorHearsTheDisc) {
     for (qsizetype at = 0; at + 4410 * 4 <= samples.size() && std::abs(level + 18.06) > 1.0; at += 4410 * 4)
         level = ToneLevelDb(s + at / 2, 4410, 1000);
     EXPECT_NEAR(level, -18.06, 1.0);
-    SetWaveBackend(TWaveBackend::Auto);
 }
 
 // The sound server goes away while a disc plays and the sink's monitor is recorded: no
@@ -165,15 +173,12 @@ TEST(SolvaneDiscRecording, TheDefaultSinksMonitorHearsTheDisc) {
 TEST(SolvaneDiscRecording, ASoundServerThatGoesAwayEndsTheRecordingWholeAndPlayWorksAgain) {
     if (!HaveTool("sox"))
         GTEST_SKIP() << "sox is not installed";
-    TPulseServer server;
-    if (const QString why = UsePulseServer(server); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    TTempAppDir app;
-    TScriptedDialogs dialogs;
-    QTemporaryDir noDrives, work;
-    TSolvane w([&] { return std::make_unique<TDVDPlayer>(noDrives.path()); });
-    w.DSWaveIn->DeviceID = SinkMonitorDevice();
-    ASSERT_GT(w.DSWaveIn->DeviceID, 0);
+    TServerRig rig;
+    if (!rig.Skip.isEmpty())
+        GTEST_SKIP() << rig.Skip.toStdString();
+    TSolvane& w = rig.Window;
+    TScriptedDialogs& dialogs = rig.Dialogs;
+    ASSERT_TRUE(rig.HearTheSink());
     w.DVDLocationX = DVDFixture("video");
     w.Play1->trigger();
     ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
@@ -184,7 +189,7 @@ TEST(SolvaneDiscRecording, ASoundServerThatGoesAwayEndsTheRecordingWholeAndPlayW
 
     dialogs.Answer(mrOk);
     dialogs.Answer(mrOk);
-    server.Kill();
+    rig.Server.Kill();
     ASSERT_TRUE(WaitUntil([&] { return w.RecordingFlag == "no" && dialogs.Texts().size() == 2; }, 20000))
         << dialogs.Texts().join(" | ").toStdString();
     const QStringList texts = dialogs.Texts();
@@ -206,13 +211,13 @@ TEST(SolvaneDiscRecording, ASoundServerThatGoesAwayEndsTheRecordingWholeAndPlayW
     EXPECT_LT(recorded, 30.0);
     EXPECT_EQ(ReadWavLayout(wav).AfterData, "fact");
 
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(rig.Server.Start());
     w.Stop1->trigger();
+    QTemporaryDir work;
     TSinkRecording sink(work.path());
     ASSERT_EQ(sink.Error(), "");
     w.Play1->trigger();
     ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
     EXPECT_TRUE(sink.WaitForSound(1.5));
     w.Stop1->trigger();
-    SetWaveBackend(TWaveBackend::Auto);
 }

@@ -109,12 +109,41 @@ bool TRecordingRig::CaptureReaches(std::uint64_t ms) {
 }
 
 void TRecordingRig::Record(std::uint64_t ms, unsigned pace) {
-    Window.KamButton13->click();
-    ASSERT_EQ(Window.RecordingFlag, "yes");
+    StartRecording();
     RunClock(ms, pace);
+    StopRecording(ms);
+}
+
+void TRecordingRig::StartRecording(const std::function<void()>& start) {
+    FRecordingStart = GetTickCount64();
+    if (start)
+        start();
+    else
+        Window.KamButton13->click();
+    ASSERT_EQ(Window.RecordingFlag, "yes");
+}
+
+void TRecordingRig::StopRecording(std::uint64_t ms, const std::function<void()>& stop) {
     ASSERT_TRUE(CaptureReaches(ms));
-    Window.KamButton15->click();
+    // The clock stands while this thread stops the recording: the capture takes no more.
+    FRecorded = Window.DSWaveIn->Position();
+    FRecordingRan = GetTickCount64() - FRecordingStart;
+    if (stop)
+        stop();
+    else
+        Window.KamButton15->click();
     ASSERT_EQ(Window.RecordingFlag, "no");
+}
+
+testing::AssertionResult TRecordingRig::HoldsTheRecording(std::uint64_t ms) const {
+    const TWavLayout layout = ReadWavLayout(Recording());
+    const std::int64_t held = layout.DataBytes * 1000 / TPlaybackMix::Format().BytesPerSecond();
+    // One buffer (23 ms) may still have been due when the capture was seen to reach ms.
+    if (held != FRecorded || FRecorded + 24 < std::int64_t(ms) || FRecorded > std::int64_t(FRecordingRan))
+        return testing::AssertionFailure()
+               << "storedvd.wav holds " << held << " ms, the capture recorded " << FRecorded << " ms in "
+               << FRecordingRan << " ms of clock, " << ms << " ms asked";
+    return testing::AssertionSuccess();
 }
 
 void TRecordingRig::Play(const QString& location) {
@@ -186,13 +215,25 @@ double MaximumAmplitude(const QString& path, double start, double seconds) {
 double LeastWindowCorrelation(const QString& recording, const QString& decode) {
     const std::vector<double> heard = Channel(SoxRawSamples(recording)),
                               played = Channel(SoxRawSamples(decode));
-    constexpr std::size_t kTenth = 4410;
+    constexpr std::size_t kTenth = 4410, kStride = 5 * kTenth;
     double least = 1;
     int windows = 0;
-    for (std::size_t at = kTenth; at + 2 * kTenth <= heard.size(); at += 5 * kTenth, ++windows)
-        least = std::min(
-            least, BestCorrelation(played, std::vector<double>(heard.begin() + qsizetype(at),
-                                                               heard.begin() + qsizetype(at + kTenth))));
+    std::optional<std::size_t> lag; // where the tenth before was found
+    for (std::size_t at = kTenth; at + 2 * kTenth <= heard.size(); at += kStride, ++windows) {
+        std::size_t from = 0, to = played.size();
+        if (lag) {
+            from = *lag + kStride - kTenth;
+            to = std::min(to, *lag + kStride + 2 * kTenth);
+        }
+        const TMatch match = from < to
+                                 ? BestMatch(std::vector<double>(played.begin() + qsizetype(from),
+                                                                 played.begin() + qsizetype(to)),
+                                             std::vector<double>(heard.begin() + qsizetype(at),
+                                                                 heard.begin() + qsizetype(at + kTenth)))
+                                 : TMatch{};
+        lag = from + match.Lag;
+        least = std::min(least, match.Correlation);
+    }
     return windows > 0 ? least : 0;
 }
 

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 
 struct TRecordingRig {
@@ -43,6 +44,15 @@ struct TRecordingRig {
     bool CaptureReaches(std::uint64_t ms);
     // Records ms of clock (Record DVD, then Stop).
     void Record(std::uint64_t ms, unsigned pace = 5);
+    // The two halves of Record: start (Record DVD unless told otherwise), and once the
+    // capture has recorded ms, stop (Stop unless told otherwise), noting what it recorded.
+    void StartRecording(const std::function<void()>& start = {});
+    void StopRecording(std::uint64_t ms, const std::function<void()>& stop = {});
+    // Whether storedvd.wav holds every byte the last recording captured, which is at least
+    // ms and no more than the clock ran between its start and its stop: the clock may run
+    // further than the test moved it, where the player's threads move it while the test's
+    // thread is held up on a busy machine (see PacedClock.h).
+    testing::AssertionResult HoldsTheRecording(std::uint64_t ms) const;
     // Plays the disc (or the scripted one) as the Play item does.
     void Play(const QString& location = {});
     // Plays the generated video disc and, once its title 1 shows, goes to the title.
@@ -70,6 +80,9 @@ private:
         QElapsedTimer FSinceProgress;
     };
     std::optional<std::uint64_t> FCaptureStart; // the clock when the capture started
+    std::uint64_t FRecordingStart = 0;          // the clock at Record DVD
+    std::int64_t FRecorded = -1;                // ms the last recording captured
+    std::uint64_t FRecordingRan = 0;            // ms of clock from its start to its stop
     TLagWatch FCapture, FPlayer;
 };
 
@@ -84,8 +97,11 @@ double RoughFrequency(const QString& path, double start, double seconds);
 // sox's largest amplitude (0..1) there.
 double MaximumAmplitude(const QString& path, double start, double seconds);
 // How well a recording's sound is found in a decode of what was played: the least, over a
-// tenth of a second every half second of the recording, of its best correlation with any
-// stretch of the decode. Near 1 when every such tenth is the decode's sound.
+// tenth of a second every half second of the recording, of its best correlation with the
+// decode, the first tenth looked for anywhere in it, each next one within a tenth of a second
+// of where it follows the one before (a recording runs on with the disc; a search of the
+// whole decode for every tenth took minutes under a sanitizer). Near 1 when every such tenth
+// is the decode's sound.
 double LeastWindowCorrelation(const QString& recording, const QString& decode);
 // How well a recording runs along with a decode of what was played: the least correlation,
 // over the tenths of a second of the recording from its first sound, with the decode's

@@ -96,7 +96,7 @@ TEST(SolvaneRecording, SixtyFiveSecondsOfClockAndASecondRecording) {
     TRecordingRig rig;
     TSolvane& w = rig.Window;
     rig.Play();
-    w.KamButton13->click();
+    rig.StartRecording();
     EXPECT_EQ(w.Label56->text(), "Recording DVD Media...>");
     EXPECT_TRUE(w.msEstTimer1->Enabled());
     EXPECT_EQ(w.msEstTimer1->Interval(), 1000);
@@ -109,8 +109,7 @@ TEST(SolvaneRecording, SixtyFiveSecondsOfClockAndASecondRecording) {
     EXPECT_EQ(shown.first(), "00:00:01");
     EXPECT_EQ(shown[59], "00:01:00");
     EXPECT_EQ(shown.last(), "00:01:05");
-    ASSERT_TRUE(rig.CaptureReaches(65000));
-    w.KamButton15->click();
+    rig.StopRecording(65000);
     EXPECT_EQ(w.tarnwickvb->Text(), "00:00:00");
     EXPECT_EQ(w.Label56->text(), Waiting);
     EXPECT_FALSE(w.msEstTimer1->Enabled());
@@ -118,14 +117,14 @@ TEST(SolvaneRecording, SixtyFiveSecondsOfClockAndASecondRecording) {
     const TWavLayout layout = ReadWavLayout(rig.Recording());
     EXPECT_EQ(layout.DataOffset, 46);
     EXPECT_EQ(layout.AfterData, "fact");
-    EXPECT_NEAR(double(layout.DataBytes), 65.0 * 176400, 4096);
+    EXPECT_TRUE(rig.HoldsTheRecording(65000));
     EXPECT_EQ(SoxInfo("-r", rig.Recording()), "44100");
     EXPECT_EQ(SoxInfo("-c", rig.Recording()), "2");
     EXPECT_EQ(SoxInfo("-b", rig.Recording()), "16");
 
     // The next recording replaces this one.
     rig.Record(1000);
-    EXPECT_NEAR(double(ReadWavLayout(rig.Recording()).DataBytes), 176400, 4096);
+    EXPECT_TRUE(rig.HoldsTheRecording(1000));
     EXPECT_EQ(SoxInfo("-s", rig.Recording()).toLongLong() * 4, ReadWavLayout(rig.Recording()).DataBytes);
 }
 
@@ -166,13 +165,12 @@ TEST(SolvaneRecording, RecordAfterPreviewRecords) {
     rig.Play();
     w.KamButton16->click();
     rig.RunClock(300);
-    w.RecordDVD1->trigger();
+    rig.StartRecording([&] { w.RecordDVD1->trigger(); });
     EXPECT_EQ(w.Label56->text(), "Recording DVD Media...>");
     EXPECT_EQ(rig.Commands(), "0100");
     rig.RunClock(2000);
-    ASSERT_TRUE(rig.CaptureReaches(2000));
-    w.KamButton15->click();
-    EXPECT_NEAR(double(ReadWavLayout(rig.Recording()).DataBytes), 2 * 176400, 4096);
+    rig.StopRecording(2000);
+    EXPECT_TRUE(rig.HoldsTheRecording(2000));
 }
 
 // A file left unfinished by an earlier run that is no WAVE file at all does not stop the
@@ -183,7 +181,7 @@ TEST(SolvaneRecording, AnUnreadableOldFileIsReplaced) {
     rig.Play();
     rig.Record(1000);
     EXPECT_TRUE(rig.Dialogs.Shown().empty());
-    EXPECT_NEAR(double(ReadWavLayout(rig.Recording()).DataBytes), 176400, 4096);
+    EXPECT_TRUE(rig.HoldsTheRecording(1000));
 }
 
 // The file stops taking the recording: the window stops as Stop does, the file is finished
@@ -257,13 +255,11 @@ TEST(SolvaneRecording, ClosingTheWindowFinishesTheRecording) {
     TSolvane& w = rig.Window;
     w.show();
     rig.Play();
-    w.KamButton13->click();
+    rig.StartRecording();
     rig.RunClock(1500);
-    ASSERT_TRUE(rig.CaptureReaches(1500));
-    w.close();
-    EXPECT_EQ(w.RecordingFlag, "no");
+    rig.StopRecording(1500, [&] { w.close(); });
     EXPECT_FALSE(w.DSWaveIn->Opened());
-    EXPECT_NEAR(double(ReadWavLayout(rig.Recording()).DataBytes), 1.5 * 176400, 4096);
+    EXPECT_TRUE(rig.HoldsTheRecording(1500));
     EXPECT_EQ(ReadWavLayout(rig.Recording()).AfterData, "fact");
 }
 
