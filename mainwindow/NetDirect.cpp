@@ -23,7 +23,7 @@
 namespace {
 // The node's index in the link list (link nodes) and its image.
 constexpr int LinkIndexRole = Qt::UserRole;
-constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int PictureRole = Qt::UserRole + 1;
 } // namespace
 
 int LinkImage(const QString& url) {
@@ -192,11 +192,11 @@ void TNetDialog::ShowList() {
     for (const TLinkGroup& group : ParseLinkList(FLines)) {
         auto* node = new QTreeWidgetItem(tvDirect, {group.Caption});
         node->setIcon(0, icons[liGroup]);
-        node->setData(0, ImageRole, int(liGroup));
+        node->setData(0, PictureRole, int(liGroup));
         for (const TLinkNode& link : group.Links) {
             auto* child = new QTreeWidgetItem(node, {link.Caption});
             child->setIcon(0, icons[link.Image]);
-            child->setData(0, ImageRole, link.Image);
+            child->setData(0, PictureRole, link.Image);
             child->setData(0, LinkIndexRole, int(FLinks.size()));
             FLinks << link.URL;
         }

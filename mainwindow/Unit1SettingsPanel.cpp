@@ -25,7 +25,7 @@ const QStringList CallBackNames{"Window", "CallBack", "Thread"}; // TMMCallBackM
 const QStringList PriorityNames{"Idle",   "Lowest",  "Lower",       "Normal",
                                 "Higher", "Highest", "TimeCritical"}; // TThreadPriority
 const QStringList TimeFormatNames{"Millisecond", "Byte", "Sample"};   // TMMTimeFormats
-const QString OutputCategory = QStringLiteral("Digital MP3 Configuration");
+const QString Mp3OutputCategory = QStringLiteral("Digital MP3 Configuration");
 } // namespace
 
 void Tmaster::BuildInspector() {
@@ -66,7 +66,7 @@ void Tmaster::ApplyInspector() {
         for (const TInspectorRow& row : InspectorRows())
             if (row.Target == target)
                 ApplyInspectorRow(row, dxInspector1->Text(row.Name));
-    dxInspector1->Category(OutputCategory)->setExpanded(false);
+    dxInspector1->Category(Mp3OutputCategory)->setExpanded(false);
     // The rows that show the output, the connector and the recorder, as they are.
     for (const TInspectorRow& row : InspectorRows())
         if (row.Filled)

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 namespace {
-constexpr int TickMs = 50;
+constexpr int LevelTickMs = 50;
 constexpr int Segments = 32;
 } // namespace
 
@@ -16,7 +16,7 @@ QColor SegmentColour(double position, int point1, int point2, bool lit) {
 }
 
 TMMLevel::TMMLevel(QWidget* parent) : QWidget(parent), FTimer(new QTimer(this)) {
-    FTimer->setInterval(TickMs);
+    FTimer->setInterval(LevelTickMs);
     connect(FTimer, &QTimer::timeout, this, &TMMLevel::Tick);
     FTimer->start();
 }
@@ -42,7 +42,7 @@ void TMMLevel::ConnectorData(const TWaveFormatEx* format, const char* data, std:
 
 void TMMLevel::Tick() {
     if (!FFed.exchange(false))
-        FModel.Idle(TickMs);
+        FModel.Idle(LevelTickMs);
     update();
 }
 

@@ -26,7 +26,7 @@ TMP3S* MP3S = nullptr;
 
 namespace {
 
-constexpr int TriggerBufferSize = 100000;
+constexpr int ScanTriggerBufferSize = 100000;
 // "Digital Clean" shows the bytes divided by this.
 constexpr int CleanDivisor = 9;
 
@@ -83,7 +83,7 @@ TMP3S::TMP3S(TMasterLink* master, QWidget* parent) : QDialog(parent), FMaster(ma
     Trigger = new TMMTrigger(this);
     Trigger->setObjectName("Trigger");
     Trigger->SetInput(MPEGFile);
-    Trigger->SetBufferSize(TriggerBufferSize);
+    Trigger->SetBufferSize(ScanTriggerBufferSize);
     Trigger->Interval = 0;
     Trigger->OnStart = [this](QObject*) { TriggerStart(); };
     Trigger->OnBufferReady = [this](TMMDSPComponent*, PMMWaveHdr h) { TriggerBufferReady(h); };

@@ -22,7 +22,7 @@
 Tmp3wav* mp3wav = nullptr;
 
 namespace {
-constexpr int TriggerBufferSize = 32768;
+constexpr int WaveTriggerBufferSize = 32768;
 } // namespace
 
 Tmp3wav::Tmp3wav(TMasterLink* master, QWidget* parent) : QDialog(parent), FMaster(master) {
@@ -52,7 +52,7 @@ Tmp3wav::Tmp3wav(TMasterLink* master, QWidget* parent) : QDialog(parent), FMaste
     setTabOrder(btnConvert, KamButton1);
     setTabOrder(KamButton1, KamButton2);
 
-    const TDecodeChain chain = MakeDecodeChain(this, TriggerBufferSize, "Trigger");
+    const TDecodeChain chain = MakeDecodeChain(this, WaveTriggerBufferSize, "Trigger");
     AudioFile = chain.AudioFile;
     Trigger = chain.Trigger;
     WaveFile = chain.WaveFile;

@@ -9,9 +9,6 @@ const char* const RiffInfoIds[RIFF_INFO_COUNT] = {
 
 namespace {
 
-constexpr FOURCC FOURCC_INFO = MakeFourCC('I', 'N', 'F', 'O');
-constexpr FOURCC FOURCC_DISP = MakeFourCC('D', 'I', 'S', 'P');
-
 int IndexOfId(FOURCC id) {
     for (int i = 0; i < RIFF_INFO_COUNT; ++i)
         if (StringToFourCC(RiffInfoIds[i]) == id)

@@ -12,6 +12,10 @@
 // Results of the INFO and DISP routines.
 enum : int { RIFF_OK = 0, RIFF_ERR_PARAM = 2, RIFF_ERR_IO = 3, RIFF_ERR_NOMEM = 4 };
 
+// The form type of the INFO list and the id of a DISP chunk.
+constexpr FOURCC FOURCC_INFO = MakeFourCC('I', 'N', 'F', 'O');
+constexpr FOURCC FOURCC_DISP = MakeFourCC('D', 'I', 'S', 'P');
+
 constexpr int RIFF_INFO_COUNT = 23;
 // "IARL" .. "ITCH", in the order of the published INFO list.
 extern const char* const RiffInfoIds[RIFF_INFO_COUNT];

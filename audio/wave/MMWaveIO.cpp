@@ -10,8 +10,6 @@ constexpr FOURCC FOURCC_WAVE = MakeFourCC('W', 'A', 'V', 'E');
 constexpr FOURCC FOURCC_FMT = MakeFourCC('f', 'm', 't', ' ');
 constexpr FOURCC FOURCC_DATA = MakeFourCC('d', 'a', 't', 'a');
 constexpr FOURCC FOURCC_FACT = MakeFourCC('f', 'a', 'c', 't');
-constexpr FOURCC FOURCC_DISP = MakeFourCC('D', 'I', 'S', 'P');
-constexpr FOURCC FOURCC_INFO = MakeFourCC('I', 'N', 'F', 'O');
 
 // RIFF sizes are 32-bit: a file may not grow past 4 GiB + 8 bytes.
 constexpr std::int64_t kMaxRiffFile = 0xFFFFFFFFLL + 8;

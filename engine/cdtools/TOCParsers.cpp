@@ -10,12 +10,12 @@ namespace {
 
 constexpr std::size_t HeaderSize = 4, FullEntrySize = 11, TrackEntrySize = 8;
 
-std::uint16_t Get16(const std::uint8_t* at) {
+std::uint16_t Big16(const std::uint8_t* at) {
     return std::uint16_t(at[0] << 8 | at[1]);
 }
 
-std::int32_t Get32(const std::uint8_t* at) {
-    return std::int32_t(std::uint32_t(Get16(at)) << 16 | Get16(at + 2));
+std::int32_t Big32(const std::uint8_t* at) {
+    return std::int32_t(std::uint32_t(Big16(at)) << 16 | Big16(at + 2));
 }
 
 // The header of an answer: the bytes that hold it (what its length field announces, at
@@ -35,7 +35,7 @@ std::optional<THeader> HeaderOf(const std::uint8_t* answer, std::size_t size) {
 } // namespace
 
 std::size_t TOCAnswerLength(const std::uint8_t* answer, std::size_t size) {
-    return size < 2 ? 0 : std::size_t(Get16(answer)) + 2;
+    return size < 2 ? 0 : std::size_t(Big16(answer)) + 2;
 }
 
 QString DiscTypeText(std::uint8_t discType) {
@@ -111,7 +111,7 @@ std::optional<TTOCContents> ParseTOC(const std::uint8_t* answer, std::size_t siz
     if (HeaderSize + (count + 1) * TrackEntrySize > held)
         return std::nullopt;
     auto address = [&](const std::uint8_t* entry) {
-        return msf ? MSFToLBA(entry[5], entry[6], entry[7]) : Get32(entry + 4);
+        return msf ? MSFToLBA(entry[5], entry[6], entry[7]) : Big32(entry + 4);
     };
     const std::uint8_t* leadOut = answer + HeaderSize + count * TrackEntrySize;
     if (leadOut[2] != 0xAA)

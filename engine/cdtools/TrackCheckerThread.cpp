@@ -1,15 +1,12 @@
 #include "engine/cdtools/TrackCheckerThread.h"
 
+#include "engine/sectors/Calculations.h"
 #include "engine/sectors/EdcEcc.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-namespace {
-constexpr int RawSectorBytes = 2352;
-} // namespace
 
 TrackChecker::TrackChecker(const TTrackImageData& Track, std::uint64_t RunningTotal,
                            std::int64_t TotalSectors, int TrackNumber)
@@ -21,8 +18,8 @@ void TrackChecker::Execute() {
         FTrack.Mode + "/" + QString::number(FTrack.SectorSize) + " Track " + QString::number(FTrackNumber);
     // Only raw records of a known data mode carry what can be checked; anything else would
     // be read without a check and reported clean.
-    if ((mode1 || mode2) && FTrack.SectorSize >= RawSectorBytes) {
-        if (FTrack.SectorSize == RawSectorBytes)
+    if ((mode1 || mode2) && FTrack.SectorSize >= RawSectorSize) {
+        if (FTrack.SectorSize == RawSectorSize)
             Log("Checking " + track + " from " + FTrack.FileName);
         CheckSectors();
     } else {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int RawSectorBytes = 2352;
 // Sync and header in front of the user data of a raw data sector.
 constexpr int RawHeaderBytes = 16;
 
@@ -59,7 +58,7 @@ bool TrackChunker::KeepRaw() const {
 }
 
 int TrackChunker::OutputSectorSize() const {
-    return KeepRaw() ? RawSectorBytes : GetFileSectorSizefromMode(FTrack.Mode);
+    return KeepRaw() ? RawSectorSize : GetFileSectorSizefromMode(FTrack.Mode);
 }
 
 QString TrackChunker::OutputName() const {
@@ -105,7 +104,7 @@ void TrackChunker::Execute() {
     // Cooking a raw record (2,352 bytes or more) takes the user data after its sync and header.
     const bool cooking =
         !KeepRaw() && (FTrack.Mode == QLatin1String("Mode1") || FTrack.Mode == QLatin1String("Mode2"));
-    const std::int64_t skip = cooking && inSize >= RawSectorBytes ? RawHeaderBytes : 0;
+    const std::int64_t skip = cooking && inSize >= RawSectorSize ? RawHeaderBytes : 0;
     const std::int64_t perBlock = std::max<std::int64_t>(ChunkBlockSize / inSize, 1);
     std::vector<std::uint8_t> inBlock(std::size_t(perBlock * inSize));
     std::vector<std::uint8_t> outBlock(outSize == inSize ? 0 : std::size_t(perBlock * outSize));

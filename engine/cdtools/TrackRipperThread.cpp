@@ -14,7 +14,6 @@ namespace {
 
 // The block buffer: as many sectors as fit.
 constexpr int BlockBytes = 65535;
-constexpr int RawSectorBytes = 2352;
 constexpr int Tries = 10;
 // An end-of-track answer this many sectors or more before the track's end is a bad sector.
 constexpr std::int64_t EndOfTrackRange = 300;
@@ -49,11 +48,11 @@ TRipLayout RipLayout(const QString& Mode, int Mode2Subchan, const QString& Mode2
         subchan = AudioType == QLatin1String("Pcm") ? AudioSubchan : 0;
     } else if (Mode == QLatin1String("Mode1")) {
         layout.Raw = Mode1Type == QLatin1String("Raw");
-        layout.SectorSize = layout.Raw ? RawSectorBytes : 2048;
+        layout.SectorSize = layout.Raw ? RawSectorSize : 2048;
         subchan = Mode1Subchan;
     } else if (Mode == QLatin1String("Mode2")) {
         layout.Raw = Mode2Type == QLatin1String("Raw");
-        layout.SectorSize = layout.Raw ? RawSectorBytes : 2336;
+        layout.SectorSize = layout.Raw ? RawSectorSize : 2336;
         subchan = Mode2Subchan;
     } else {
         // A data track of unknown layout: whole sectors, whatever the drive finds in them.

@@ -18,7 +18,7 @@
 #include <algorithm>
 
 namespace {
-QCheckBox* Box(const char* name, const char* text, bool checked) {
+QCheckBox* OptionBox(const char* name, const char* text, bool checked) {
     auto* box = Named(new QCheckBox(text), name);
     box->setChecked(checked);
     return box;
@@ -33,10 +33,10 @@ TDriveChooserForm::TDriveChooserForm(QWidget* parent) : QWidget(parent, Qt::Dial
     Label2 = Named(new QLabel("Writing Speed"), "Label2");
     SpeedComboBox = Named(new QComboBox, "SpeedComboBox");
     GroupBox1 = Named(new QGroupBox("Options"), "GroupBox1");
-    TestBurnCheckBox = Box("TestBurnCheckBox", "Test Burn", true);
-    EjectCDCheckBox = Box("EjectCDCheckBox", "Eject CD when done", true);
-    DebugCheckBox = Box("DebugCheckBox", "Output to ISO file only", false);
-    Write12 = Box("Write12", "Legacy TAO Mode", false);
+    TestBurnCheckBox = OptionBox("TestBurnCheckBox", "Test Burn", true);
+    EjectCDCheckBox = OptionBox("EjectCDCheckBox", "Eject CD when done", true);
+    DebugCheckBox = OptionBox("DebugCheckBox", "Output to ISO file only", false);
+    Write12 = OptionBox("Write12", "Legacy TAO Mode", false);
     OKButton = Named(new QPushButton("OK"), "OKButton");
     CancelButton = Named(new QPushButton("Cancel"), "CancelButton");
 

@@ -18,7 +18,7 @@ namespace {
 constexpr std::int32_t LastLba = 449849; // 99:59:74
 constexpr std::int32_t StandardPregap = 150;
 
-QString Quoted(const QString& text) {
+QString InQuotes(const QString& text) {
     return "\"" + text + "\"";
 }
 
@@ -40,8 +40,8 @@ void CheckRegular(const TCueSheet& sheet, const TCueFile& file, const QString& p
     if (S_ISREG(info.st_mode))
         return;
     if (path == file.Name)
-        Refuse(sheet, file, Quoted(path) + " is " + KindOf(info) + ", not a file of sectors");
-    Refuse(sheet, file, Quoted(file.Name) + " leads to " + Quoted(path) + ", which is " + KindOf(info));
+        Refuse(sheet, file, InQuotes(path) + " is " + KindOf(info) + ", not a file of sectors");
+    Refuse(sheet, file, InQuotes(file.Name) + " leads to " + InQuotes(path) + ", which is " + KindOf(info));
 }
 
 QString Sectors(std::int64_t count) {
@@ -78,12 +78,12 @@ TCueFileData OpenCueFile(const TCueSheet& sheet, const TCueFile& file, const QSt
     // open, so that what is read is the regular file that was checked.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        Refuse(sheet, file, Quoted(path) + " cannot be read");
+        Refuse(sheet, file, InQuotes(path) + " cannot be read");
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         CheckRegular(sheet, file, path, info);
-        Refuse(sheet, file, Quoted(path) + " cannot be read");
+        Refuse(sheet, file, InQuotes(path) + " cannot be read");
     }
     QFile opened;
     opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
@@ -93,10 +93,10 @@ TCueFileData OpenCueFile(const TCueSheet& sheet, const TCueFile& file, const QSt
     if (file.Type == QLatin1String("WAVE")) {
         const std::optional<TWaveData> wave = ReadWaveData(opened);
         if (!wave)
-            Refuse(sheet, file, Quoted(file.Name) + " is not a WAVE file with a format and a data chunk");
+            Refuse(sheet, file, InQuotes(file.Name) + " is not a WAVE file with a format and a data chunk");
         if (!wave->CDAudio)
             Refuse(sheet, file,
-                   Quoted(file.Name) + " holds " + wave->Format +
+                   InQuotes(file.Name) + " holds " + wave->Format +
                        " audio; a CUE sheet's WAVE files must hold 44,100 Hz 16-bit stereo PCM");
         data.Offset = wave->Offset;
         data.Size = wave->Size;
@@ -109,7 +109,7 @@ std::vector<TCueFileData> OpenCueFiles(const TCueSheet& sheet) {
     for (const TCueFile& file : sheet.Files) {
         const QString path = FindCueFile(sheet, file);
         if (path.isEmpty())
-            Refuse(sheet, file, "The file " + Quoted(file.Name) + " is missing");
+            Refuse(sheet, file, "The file " + InQuotes(file.Name) + " is missing");
         files.push_back(OpenCueFile(sheet, file, path));
     }
     return files;
@@ -149,14 +149,14 @@ std::vector<TCueRun> CueRuns(const TCueSheet& sheet, const std::vector<TCueFileD
                 throw ECueError(sheet.Path, track.Indexes.front().Line,
                                 QString("Track %1 starts past the end of %2, which holds %3")
                                     .arg(track.Number)
-                                    .arg(Quoted(data.Path), Sectors(RoundDivHalfEven(data.Size, size))));
+                                    .arg(InQuotes(data.Path), Sectors(RoundDivHalfEven(data.Size, size))));
             if (r + 1 < fileRuns.size()) {
                 run.Frames = fileRuns[r + 1].First - run.First;
                 run.Bytes = std::min(run.Frames * size, data.Size - offset);
             } else {
                 const std::int64_t frames = RoundDivHalfEven(data.Size - offset, size);
                 if (frames > LastLba)
-                    throw ECueError(sheet.Path, file.Line, Quoted(data.Path) + " is too large for a disc");
+                    throw ECueError(sheet.Path, file.Line, InQuotes(data.Path) + " is too large for a disc");
                 run.Frames = std::int32_t(frames);
                 run.Bytes = std::min(run.Frames * size, data.Size - offset);
             }
@@ -172,7 +172,7 @@ std::vector<TCueRun> CueRuns(const TCueSheet& sheet, const std::vector<TCueFileD
                         QString("INDEX %1 of track %2 lies at or past the end of %3, which holds %4")
                             .arg(index.Number, 2, 10, QChar('0'))
                             .arg(track.Number)
-                            .arg(Quoted(data.Path), Sectors(end)));
+                            .arg(InQuotes(data.Path), Sectors(end)));
         for (const TCueRun& run : fileRuns)
             if (run.Frames > 0)
                 runs.push_back(run);

@@ -8,7 +8,7 @@
 
 namespace {
 constexpr std::int64_t kFrame = 4;
-constexpr std::int64_t kMaxRestMs = 20;
+constexpr std::int64_t kMixMaxRestMs = 20;
 } // namespace
 
 TPlaybackMix& TPlaybackMix::Instance() {
@@ -162,7 +162,7 @@ public:
                 break;
             const std::int64_t rate = TPlaybackMix::Format().BytesPerSecond();
             const std::int64_t ms =
-                std::clamp<std::int64_t>(((want - now) * 1000 + rate - 1) / rate, 1, kMaxRestMs);
+                std::clamp<std::int64_t>(((want - now) * 1000 + rate - 1) / rate, 1, kMixMaxRestMs);
             lock.unlock();
             Sleep(unsigned(ms));
             lock.lock();

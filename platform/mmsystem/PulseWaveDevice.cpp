@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kClientName = "MP3 Tarnwick Burn";
 // The longest single rest while waiting for the playback position.
-constexpr std::int64_t kMaxRestMs = 10;
+constexpr std::int64_t kPulseMaxRestMs = 10;
 // How long a call waits for the server to answer (a connection, a new stream, a pause, a
 // query). A server held still (stopped, or a machine that no longer runs it) must not hold
 // the caller, often the GUI thread, for ever; a busy one answers well within it.
@@ -410,8 +410,9 @@ public:
                 FStream.Unstick();
             }
             const std::int64_t ms =
-                paused ? kMaxRestMs
-                       : std::clamp<std::int64_t>((bytes - played) * 1000 / FBytesPerSecond, 1, kMaxRestMs);
+                paused
+                    ? kPulseMaxRestMs
+                    : std::clamp<std::int64_t>((bytes - played) * 1000 / FBytesPerSecond, 1, kPulseMaxRestMs);
             Sleep(unsigned(ms));
         }
     }
@@ -559,16 +560,18 @@ List(pa_operation* (*query)(pa_context*, void (*)(pa_context*, const TInfo*, int
     return listing.List;
 }
 
-constexpr std::uint32_t kFullScale = 65535;
+constexpr std::uint32_t kVolumeFullScale = 65535;
 
 pa_volume_t ToPulse(std::uint32_t value) {
-    return pa_volume_t((std::uint64_t(std::min(value, kFullScale)) * PA_VOLUME_NORM + kFullScale / 2) /
-                       kFullScale);
+    return pa_volume_t(
+        (std::uint64_t(std::min(value, kVolumeFullScale)) * PA_VOLUME_NORM + kVolumeFullScale / 2) /
+        kVolumeFullScale);
 }
 
 std::uint32_t FromPulse(pa_volume_t volume) {
-    const std::uint64_t value = (std::uint64_t(volume) * kFullScale + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM;
-    return std::uint32_t(std::min<std::uint64_t>(value, kFullScale));
+    const std::uint64_t value =
+        (std::uint64_t(volume) * kVolumeFullScale + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM;
+    return std::uint32_t(std::min<std::uint64_t>(value, kVolumeFullScale));
 }
 
 struct TVolumeQuery {

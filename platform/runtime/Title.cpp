@@ -6,19 +6,19 @@
 #include <mutex>
 
 namespace {
-std::mutex gMutex;
+std::mutex gTitleMutex;
 QString gTitle;
 std::function<void(const QString&)> gListener;
 } // namespace
 
 QString ApplicationTitle() {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gTitleMutex);
     return gTitle;
 }
 
 void SetApplicationTitle(const QString& title) {
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gTitleMutex);
         if (gTitle == title)
             return;
         gTitle = title;
@@ -32,7 +32,7 @@ void SetApplicationTitle(const QString& title) {
         QString t = ApplicationTitle();
         std::function<void(const QString&)> listener;
         {
-            std::lock_guard lock(gMutex);
+            std::lock_guard lock(gTitleMutex);
             listener = gListener;
         }
         if (listener)
@@ -41,6 +41,6 @@ void SetApplicationTitle(const QString& title) {
 }
 
 void SetApplicationTitleListener(std::function<void(const QString&)> listener) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gTitleMutex);
     gListener = std::move(listener);
 }
