@@ -65,6 +65,10 @@ TCDMainForm::TCDMainForm(QWidget* parent)
 TCDMainForm::~TCDMainForm() {
     Timer1->stop();
     Timer2->stop();
+    // The chain's members go after the window: freeing the reader hands a new format down the
+    // chain, which stops a copy whose end was not yet handled. They tell the window nothing.
+    Trigger->OnStart = Trigger->OnStop = Trigger->OnClose = Trigger->OnError = nullptr;
+    WaveFile->OnClose = nullptr;
     if (CDMainForm == this)
         CDMainForm = nullptr;
 }
