@@ -22,7 +22,6 @@ function(tarnwick_library name)
   endforeach()
   if(cpp)
     add_library(${name} STATIC ${sources})
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ${TARNWICK_UNITY})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${pkg_targets}
                           Qt6::Core Qt6::Gui Qt6::Widgets Threads::Threads)

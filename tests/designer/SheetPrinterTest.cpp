@@ -21,7 +21,7 @@
 
 namespace {
 
-QByteArray Crlf(const QByteArrayList& lines) {
+QByteArray CrlfLines(const QByteArrayList& lines) {
     QByteArray bytes;
     for (const QByteArray& line : lines)
         bytes += line + "\r\n";
@@ -94,7 +94,7 @@ struct TPrintRig {
     explicit TPrintRig(const QByteArrayList& sheet) {
         QFile file(Dir.filePath("t.cdt"));
         file.open(QIODevice::WriteOnly);
-        file.write(Crlf(sheet));
+        file.write(CrlfLines(sheet));
         file.close();
         Document.LoadTemplate(file.fileName());
     }

@@ -42,7 +42,7 @@ const char* const TypeNames[] = {"CD", "Back", "Inlay", "Card"};
 
 // A sheet of objects 40 × 30 mm (100 × 75 pixels at 2.5 pixels per millimetre) unless
 // the frame says otherwise.
-QByteArray Sheet(int types, int objects, const QByteArray& frame = "400,300") {
+QByteArray MainSheet(int types, int objects, const QByteArray& frame = "400,300") {
     QByteArray bytes = "#header\r\n" + QByteArray::number(objects) + "\r\n";
     for (int t = 0; t < types; ++t)
         bytes += QByteArray(TypeNames[t]) + "\r\n";
@@ -55,7 +55,7 @@ QByteArray Sheet(int types, int objects, const QByteArray& frame = "400,300") {
     return bytes + "#/sheet\r\n";
 }
 
-QImage Solid(QSize size, QColor color) {
+QImage SolidImage(QSize size, QColor color) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     return image;
@@ -103,7 +103,7 @@ struct TDesignerRig {
     }
     // The window after its start-up New picked the only template in the folder.
     TfrmMain* Start(int types, int objects, const QByteArray& frame = "400,300") {
-        Write("Templates/Sheet.cdt", Sheet(types, objects, frame));
+        Write("Templates/Sheet.cdt", MainSheet(types, objects, frame));
         Form = std::make_unique<TfrmMain>(nullptr, Dir.path() + "/");
         Form->show();
         TWhenNamedShown ok("frmNewTemplate", [](QWidget* w) { Click(w, "cmdOk"); });
@@ -154,7 +154,7 @@ QAction* Action(TfrmMain* form, const char* name) {
 
 TEST(DesignerWindow, StartsEmptyThenMakesTheFirstDesign) {
     TDesignerRig rig;
-    rig.Write("Templates/Sheet.cdt", Sheet(2, 4));
+    rig.Write("Templates/Sheet.cdt", MainSheet(2, 4));
     rig.Form = std::make_unique<TfrmMain>(nullptr, rig.Dir.path() + "/");
     TfrmMain* form = rig.Form.get();
     EXPECT_EQ(form->windowTitle(), "CD Label");
@@ -328,7 +328,7 @@ TEST(DesignerWindow, InsertsPasteAndClipboardKeepTheDesignExact) {
 
     // Image from the picker, at the picture's size.
     form->FModified = false;
-    rig.WithPicture("Images", Solid(QSize(24, 18), Qt::blue), [&] { Trigger(form, "mnuImage"); });
+    rig.WithPicture("Images", SolidImage(QSize(24, 18), Qt::blue), [&] { Trigger(form, "mnuImage"); });
     ASSERT_EQ(rig.Controls().size(), 2);
     EXPECT_EQ(rig.Image()->BaseRect(), QRect(33, 25, 24, 18));
     EXPECT_EQ(rig.Image()->PopupMenu, form->pmnuImage);
@@ -602,7 +602,8 @@ TEST(DesignerWindow, LabelBackgrounds) {
     TDesignerRig rig;
     TfrmMain* form = rig.Start(2, 4);
     const auto shown = [&](int i) { return !rig.Object(i)->CDBackgroundImage->isHidden(); };
-    rig.WithPicture("CDBackgrounds", Solid(QSize(16, 16), Qt::red), [&] { Click(form, "cmdCDBackground"); });
+    rig.WithPicture("CDBackgrounds", SolidImage(QSize(16, 16), Qt::red),
+                    [&] { Click(form, "cmdCDBackground"); });
     EXPECT_TRUE(shown(0));
     EXPECT_FALSE(shown(1));
     EXPECT_TRUE(form->FModified);
@@ -610,7 +611,7 @@ TEST(DesignerWindow, LabelBackgrounds) {
     Trigger(form, "mnuDeleteCDBackground");
     EXPECT_FALSE(shown(0));
     EXPECT_TRUE(form->FModified);
-    rig.WithPicture("CDBackgrounds", Solid(QSize(16, 16), Qt::red),
+    rig.WithPicture("CDBackgrounds", SolidImage(QSize(16, 16), Qt::red),
                     [&] { Trigger(form, "mnuBackgroundforallCD"); });
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(shown(i)) << i;

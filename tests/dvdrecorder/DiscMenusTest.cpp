@@ -63,7 +63,7 @@ public:
 };
 
 // "Title 1 5 checked": caption, number of chapters, then the states.
-QStringList Titles(const TSolvane& w) {
+QStringList TitleItems(const TSolvane& w) {
     QStringList out;
     for (QAction* a : w.TitlesChapters1->actions()) {
         QString line = a->text() + " " + QString::number(a->menu()->actions().size());
@@ -104,7 +104,7 @@ void Choose(QAction* item) {
 TEST(SolvaneDiscMenus, TheTitleMenuListsTheTitlesThatHaveChapters) {
     TMenusWindow w;
     w.PlayDisc();
-    EXPECT_EQ(Titles(w), QStringList({"Title 1 5 checked", "Title 2 1", "Title 3 12"}));
+    EXPECT_EQ(TitleItems(w), QStringList({"Title 1 5 checked", "Title 2 1", "Title 3 12"}));
     ASSERT_EQ(w.TitleChapterCounts.size(), 201u);
     EXPECT_EQ(w.TitleChapterCounts[0], 0);
     EXPECT_EQ(w.TitleChapterCounts[3], 12);
@@ -114,7 +114,7 @@ TEST(SolvaneDiscMenus, TheTitleMenuListsTheTitlesThatHaveChapters) {
     // Title play forbidden: a title of one chapter cannot be chosen.
     w.TitlePlayProhibited = "true";
     w.BuildTitleChapterMenu();
-    EXPECT_EQ(Titles(w), QStringList({"Title 1 5 checked", "Title 2 1 disabled", "Title 3 12"}));
+    EXPECT_EQ(TitleItems(w), QStringList({"Title 1 5 checked", "Title 2 1 disabled", "Title 3 12"}));
 
     // A rebuild keeps nothing of the menu before.
     w.Fake->Chapters = {{4, 2}};
@@ -124,7 +124,7 @@ TEST(SolvaneDiscMenus, TheTitleMenuListsTheTitlesThatHaveChapters) {
     w.BuildTitleChapterMenu();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(only.isNull());
-    EXPECT_EQ(Titles(w), QStringList({"Title 1 3 checked"}));
+    EXPECT_EQ(TitleItems(w), QStringList({"Title 1 3 checked"}));
 
     // Each stop empties it.
     w.Stop1->trigger();
@@ -136,13 +136,13 @@ TEST(SolvaneDiscMenus, AChapterChosenPlaysTheDiscsOwnTitleNumber) {
     w.PlayDisc();
     w.Fake->Chapters = {{1, 2}, {3, 4}}; // title 2 is missing
     w.FirstPlay();
-    EXPECT_EQ(Titles(w), QStringList({"Title 1 2 checked", "Title 2 4"}));
+    EXPECT_EQ(TitleItems(w), QStringList({"Title 1 2 checked", "Title 2 4"}));
     w.Fake->Location = {3, 4, {}};
     Choose(Chapter(w, "Title 2", 4));
     EXPECT_EQ(w.Commands(), QStringList({"PlayChapterInTitle 3 4", "WaitForCommand"}));
     w.Fake->Fire(TDVDEvent::OfValue(TDVDEventKind::TitleChange, 3));
     w.Fake->Fire(TDVDEvent::OfValue(TDVDEventKind::ChapterStart, 4));
-    EXPECT_EQ(Titles(w), QStringList({"Title 1 2", "Title 2 4 checked"}));
+    EXPECT_EQ(TitleItems(w), QStringList({"Title 1 2", "Title 2 4 checked"}));
     EXPECT_EQ(CheckedChapters(w), QStringList({"2.4"}));
 }
 
@@ -227,10 +227,10 @@ TEST(SolvaneDiscMenus, TheChecksFollowTheTitleAndTheChapter) {
     EXPECT_EQ(w.CheckedChapter.Title, 3);
 
     w.Fake->Fire(TDVDEvent::OfValue(TDVDEventKind::TitleChange, 2));
-    EXPECT_EQ(Titles(w), QStringList({"Title 1 5", "Title 2 1 checked", "Title 3 12"}));
+    EXPECT_EQ(TitleItems(w), QStringList({"Title 1 5", "Title 2 1 checked", "Title 3 12"}));
     // A title or chapter the menu does not hold checks nothing.
     w.Fake->Fire(TDVDEvent::OfValue(TDVDEventKind::TitleChange, 9));
-    EXPECT_EQ(Titles(w), QStringList({"Title 1 5", "Title 2 1", "Title 3 12"}));
+    EXPECT_EQ(TitleItems(w), QStringList({"Title 1 5", "Title 2 1", "Title 3 12"}));
     w.Fake->Location = {1, 40, {}};
     w.Fake->Fire(TDVDEvent::OfValue(TDVDEventKind::ChapterStart, 40));
     EXPECT_TRUE(CheckedChapters(w).isEmpty());

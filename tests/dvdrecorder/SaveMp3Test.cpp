@@ -22,7 +22,7 @@
 #include <QSlider>
 
 namespace {
-const QString Waiting = "Engine Waiting.....";
+const QString EngineWaiting = "Engine Waiting.....";
 
 // What ffprobe says of the MP3's audio stream.
 QJsonObject Probe(const QString& mp3) {
@@ -86,7 +86,7 @@ TEST(SolvaneSaving, TheRecordingBecomesA96kbitMp3) {
     ASSERT_EQ(rig.Dialogs.Shown().size(), 1u);
     EXPECT_EQ(rig.Dialogs.Shown()[0].Text, "Drop Location");
     EXPECT_EQ(rig.Dialogs.Shown()[0].Filter, "MP3 Files|*.mp3");
-    EXPECT_EQ(w.Label56->text(), Waiting);
+    EXPECT_EQ(w.Label56->text(), EngineWaiting);
     EXPECT_EQ(w.ProgressBar1->value(), 0);
     const QJsonObject s = Probe(mp3 + ".mp3");
     EXPECT_EQ(s["bit_rate"].toString(), "96000");
@@ -256,7 +256,7 @@ TEST(SolvaneSaving, TheRecordingCannotBeItsOwnTarget) {
         ASSERT_EQ(rig.Dialogs.Shown().size(), 2u);
         EXPECT_TRUE(rig.Dialogs.Shown()[1].Text.endsWith(
             "is the recording itself: choose another file for the MP3."));
-        EXPECT_EQ(w.Label56->text(), Waiting);
+        EXPECT_EQ(w.Label56->text(), EngineWaiting);
         EXPECT_EQ(ReadAll(rig.Recording()), before);
     }
 }
@@ -287,7 +287,7 @@ TEST(SolvaneSaving, AnEncoderErrorIsReportedAndEndsTheSaving) {
         EXPECT_TRUE(text.endsWith(mp3 == old ? " was left as it was." : " was not written."))
             << text.toStdString();
         EXPECT_EQ(w.ProgressBar1->value(), 0);
-        EXPECT_EQ(w.Label56->text(), Waiting);
+        EXPECT_EQ(w.Label56->text(), EngineWaiting);
         EXPECT_EQ(rig.Commands(), "1010");
     }
     EXPECT_FALSE(QFileInfo::exists(small.path() + "/new.mp3"));

@@ -44,10 +44,10 @@
 
 namespace {
 // The settings of the recorder in a registry of the test's own.
-struct TPrivateRegistry {
+struct TStartupRegistry {
     QTemporaryDir Folder;
-    TPrivateRegistry() { TRegistry::SetFileName(Folder.filePath("registry.ini")); }
-    ~TPrivateRegistry() { TRegistry::SetFileName({}); }
+    TStartupRegistry() { TRegistry::SetFileName(Folder.filePath("registry.ini")); }
+    ~TStartupRegistry() { TRegistry::SetFileName({}); }
     void StoreTurnOff(const QString& value) {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("\\software\\Quarvel Studios\\Solvane\\DataStream", true));
@@ -92,7 +92,7 @@ TEST(SolvaneSplash, CountsItsDotsAndClosesAtSevenSecondsBeforeTheEighthTick) {
 // The body as the program runs it, on a clock that runs fast while the splash shows.
 TEST(SolvaneProgram, TheBodyShowsTheSplashThenTheWindowsAndReturnsZero) {
     TTempAppDir app;
-    TPrivateRegistry registry;
+    TStartupRegistry registry;
     TFakeSleeper clock;
     SetApplicationTitle("");
     QString titleDuringSplash = "unset";
@@ -200,7 +200,7 @@ TEST(SolvaneWindow, CreationAndFirstShow) {
     const std::pair<QString, bool> cases[] = {{"", true}, {"False", true}, {"True", false}};
     for (const auto& [stored, mixer] : cases) {
         SCOPED_TRACE(stored.toStdString());
-        TPrivateRegistry registry;
+        TStartupRegistry registry;
         if (!stored.isEmpty())
             registry.StoreTurnOff(stored);
         TRecorderWindow w;

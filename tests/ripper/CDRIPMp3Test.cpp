@@ -27,7 +27,7 @@ protected:
 };
 
 // The frequency sox finds in the first channel of a file.
-int RoughFrequency(const QString& path) {
+int RoughFrequencyOf(const QString& path) {
     const TToolResult r = RunTool("sox", {path, "-n", "remix", "1", "stat"});
     const auto m = QRegularExpression("Rough\\s+frequency:\\s+(\\d+)").match(QString::fromUtf8(r.Err));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
@@ -76,7 +76,7 @@ TEST_F(CDRIPMp3, EveryFormatEncodesTheWholeRange) {
         const double frames = double(SoxRawSamples(mp3).size()) / (2 * channels);
         EXPECT_GE(frames, 5.0 * rate);
         EXPECT_LE(frames, 5.0 * rate + 2 * 1152 + 1152);
-        EXPECT_NEAR(RoughFrequency(mp3), 1000, 30);
+        EXPECT_NEAR(RoughFrequencyOf(mp3), 1000, 30);
         const TToolResult probe = RunTool("ffprobe", {"-v", "error", "-show_streams", mp3});
         EXPECT_TRUE(probe.Out.contains("codec_name=mp3"));
     }

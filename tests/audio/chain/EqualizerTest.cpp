@@ -36,7 +36,7 @@ private:
     qsizetype FAt = 0;
 };
 
-TWaveFormatEx Pcm(int bits, int channels, int rate) {
+TWaveFormatEx PcmFormat(int bits, int channels, int rate) {
     TWaveFormatEx f{};
     BuildPCMWaveFormat(&f, bits, channels, rate);
     return f;
@@ -199,7 +199,7 @@ TEST(Equalizer, FlatClosedDisabledOrOtherFormatsGiveTheInput) {
     };
     for (const Case& c : cases) {
         for (int bufferSize : {8192, 1001}) {
-            TBytesSource source(Pcm(c.Bits, c.Channels, 44100), c.Input);
+            TBytesSource source(PcmFormat(c.Bits, c.Channels, 44100), c.Input);
             TMMEqualizer eq;
             eq.SetInput(&source);
             if (c.Raised)
@@ -221,7 +221,7 @@ TEST(Equalizer, FlatClosedDisabledOrOtherFormatsGiveTheInput) {
 
 TEST(Equalizer, SwitchingTheEngineWhilePlayingLosesAndRepeatsNothing) {
     const QByteArray input = Noise(2 * 200000);
-    TBytesSource source(Pcm(16, 2, 44100), input);
+    TBytesSource source(PcmFormat(16, 2, 44100), input);
     TMMEqualizer eq;
     eq.SetInput(&source);
     eq.SetBands(DefaultEqualizerBands()); // flat, so the filtered stretch is the input too
@@ -244,7 +244,7 @@ TEST(Equalizer, PushedSoundComesOutWholeAtTheStop) {
     TMMEqualizer eq;
     TCollector sink;
     eq.SetOutput(&sink);
-    const TWaveFormatEx f = Pcm(16, 2, 44100);
+    const TWaveFormatEx f = PcmFormat(16, 2, 44100);
     eq.SetPWaveFormat(&f);
     eq.OpenEngine();
     eq.Open();

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct TFakeMaster : TMasterLink {
+struct TId3Master : TMasterLink {
     QString SelectedItemPath() const override { return FSelectedPath; }
 };
 
@@ -31,7 +31,7 @@ QString Row(TID3V2X& window, const QString& name) {
 } // namespace
 
 TEST(ID32, LayoutAndTheRowsOfAnEmptyPlayingPath) {
-    TFakeMaster master;
+    TId3Master master;
     TID3V2X window(&master);
     EXPECT_EQ(window.windowTitle(), "ID3V2");
     EXPECT_EQ(window.size(), QSize(544, 375));
@@ -60,7 +60,7 @@ TEST(ID32, LayoutAndTheRowsOfAnEmptyPlayingPath) {
 
 TEST(ID32, ShowsThePlayingFilesTagEvenAMalformedOne) {
     QTemporaryDir dir;
-    TFakeMaster master;
+    TId3Master master;
     master.FSelectedPath = WriteAll(dir.filePath("selected.mp3"), Id3Tag(Id3Text("TIT2", "Selected")));
     master.FPlayingPath = WriteAll(dir.filePath("playing.mp3"),
                                    Id3Tag(Id3Text("TIT2", "Playing") + Raw("TALB\x00\x00\x01\x00\x00\x00\x00"
@@ -73,7 +73,7 @@ TEST(ID32, ShowsThePlayingFilesTagEvenAMalformedOne) {
 }
 
 TEST(ID32, CloseEndsTheModalWindow) {
-    TFakeMaster master;
+    TId3Master master;
     auto* window = new TID3V2X(&master);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TID3V2X> alive(window);
@@ -91,7 +91,7 @@ TEST(ID32, ScreenshotsOfEveryPage) {
         GTEST_SKIP() << "TARNWICK_ARTEFACTS is not set";
     ASSERT_TRUE(QDir().mkpath(folder));
     QTemporaryDir dir;
-    TFakeMaster master;
+    TId3Master master;
     master.FPlayingPath = MakeRichId3v23(dir.filePath("rich.mp3"));
     TID3V2X window(&master);
     window.show();

@@ -18,7 +18,7 @@
 
 namespace {
 
-struct TFakeMaster : TMasterLink {
+struct TEditorMaster : TMasterLink {
     QString SelectedItemPath() const override { return FSelectedPath; }
 };
 
@@ -26,7 +26,7 @@ class ID3Editor : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
     TScriptedDialogs Boxes;
-    TFakeMaster Master;
+    TEditorMaster Master;
 
     // An untagged MP3 of one second.
     QString Mp3(const QString& name) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct TFakeMaster : TMasterLink {
+struct TScanMaster : TMasterLink {
     QString Selected;
     QString SelectedItemPath() const override { return Selected; }
 };
@@ -72,7 +72,7 @@ TEST(MPEGScan, ScansAndDecodesEveryLayerToItsDecodedSize) {
 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
-        TFakeMaster master;
+        TScanMaster master;
         master.Selected = c.Path;
         TMP3S w(&master);
         w.show();
@@ -114,7 +114,7 @@ TEST(MPEGScan, TheScanFiguresOfAThreeMinuteStereoFile) {
 }
 
 TEST(MPEGScan, TheProgressCallbackEndsTheScanAtAHundred) {
-    TFakeMaster master;
+    TScanMaster master;
     TMP3S w(&master);
     w.Timer->start();
     for (QPushButton* b : {w.btnScan, w.btnDecode, w.btnFile})
@@ -131,7 +131,7 @@ TEST(MPEGScan, TheProgressCallbackEndsTheScanAtAHundred) {
 
 TEST(MPEGScan, TheTimeOfADecodeAsTheMultimediaTimeText) {
     TFakeSleeper clock;
-    TFakeMaster master;
+    TScanMaster master;
     TMP3S w(&master);
     const std::pair<unsigned, const char*> cases[] = {
         {0, "0:00.000"},          {4250, "0:04.250"},           {61001, "1:01.001"},
@@ -151,7 +151,7 @@ TEST(MPEGScan, AFileThatIsNoMpegAudioLeavesTheGaugeAtZero) {
     QTemporaryDir dir;
     TScriptedDialogs boxes;
     boxes.Answer(1); // the decoder's refusal of the file
-    TFakeMaster master;
+    TScanMaster master;
     master.Selected = WriteAll(dir.filePath("notes.mp3"), QByteArray("hello world\n").repeated(2000));
     TMP3S w(&master);
     w.show();
@@ -181,7 +181,7 @@ TEST(MPEGScan, AFileThatIsNoMpegAudioLeavesTheGaugeAtZero) {
 
 TEST(MPEGScan, FileChoosesAnotherFileAndTheGaugeFollowsTheDecode) {
     TScriptedDialogs boxes;
-    TFakeMaster master;
+    TScanMaster master;
     master.Selected = Mp3Fixtures().front().Path;
     TMP3S w(&master);
     w.show();

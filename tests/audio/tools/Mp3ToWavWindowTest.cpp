@@ -20,7 +20,7 @@
 
 namespace {
 
-struct TFakeMaster : TMasterLink {
+struct TMp3ToWavMaster : TMasterLink {
     QString Selected;
     int Released = 0;
     QString SelectedItemPath() const override { return Selected; }
@@ -28,7 +28,7 @@ struct TFakeMaster : TMasterLink {
 };
 
 // The first millisecond of a decode fades in from silence.
-constexpr int FadeBytes = 44 * 4;
+constexpr int Mp3FadeBytes = 44 * 4;
 
 // mpg123's decode of an MP3 at its own rate, without gapless trimming.
 QByteArray ReferenceDecode(const QString& mp3) {
@@ -43,7 +43,7 @@ protected:
     }
     TScriptedDialogs Boxes;
     QTemporaryDir Music;
-    TFakeMaster Master;
+    TMp3ToWavMaster Master;
 };
 
 } // namespace
@@ -94,7 +94,7 @@ TEST_F(Mp3ToWavWindow, CompileWritesTheDecodedItemAndCloses) {
     EXPECT_EQ(SoxInfo("-r", target), "44100");
     const QByteArray written = SoxRawSamples(target), reference = ReferenceDecode(Master.Selected);
     ASSERT_EQ(written.size(), reference.size());
-    EXPECT_TRUE(written.mid(FadeBytes) == reference.mid(FadeBytes));
+    EXPECT_TRUE(written.mid(Mp3FadeBytes) == reference.mid(Mp3FadeBytes));
     EXPECT_TRUE(ReadAll(target).mid(46, written.size()) == written); // the data, then "fact"
     EXPECT_TRUE(Boxes.Texts().size() == 1);                          // only the save dialog
     // Closing leaves the main window's player stopped and reset.
@@ -178,7 +178,7 @@ TEST_F(Mp3ToWavWindow, ConvertTakesTheFileChosenInItsDialog) {
               "(*.wav)|*.wav|MPEG Audio Files (*.mp?)|*.mp2;*.mp3;|Antex MPEG Files (*.atx)|*.atx");
     const QByteArray written = SoxRawSamples(target), reference = ReferenceDecode(chosen);
     ASSERT_EQ(written.size(), reference.size());
-    EXPECT_TRUE(written.mid(FadeBytes) == reference.mid(FadeBytes));
+    EXPECT_TRUE(written.mid(Mp3FadeBytes) == reference.mid(Mp3FadeBytes));
 }
 
 // A disk that fills up (a small file system): no WAV that looks whole is left, one of that

@@ -29,7 +29,7 @@
 
 namespace {
 
-struct TFakeMaster : TMasterLink {
+struct TNormaliseMaster : TMasterLink {
     struct TItem {
         TItem(const QString& path, bool queued, const QString& converted = {})
             : Path(path), Queued(queued), Converted(converted) {}
@@ -72,7 +72,7 @@ protected:
     TTempAppDir App;
     TScriptedDialogs Boxes;
     QTemporaryDir Music;
-    TFakeMaster Master;
+    TNormaliseMaster Master;
 
     QStringList AppFiles() {
         return QDir(App.Path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);

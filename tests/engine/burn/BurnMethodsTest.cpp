@@ -13,6 +13,7 @@
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/MmcOpcodes.h"
 #include "support/Mp3Fixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tools.h"
@@ -21,9 +22,6 @@
 #include <memory>
 
 namespace {
-constexpr std::uint8_t OpModeSelect = 0x55, OpWrite10 = 0x2A, OpWrite12 = 0xAA, OpClose = 0x5B,
-                       OpSynchronizeCache = 0x35;
-constexpr int Sector = 2352;
 
 // The progress window, with a hook run in the GUI thread on each change it shows: a step
 // inside a worker's progress report, while that worker waits for it.

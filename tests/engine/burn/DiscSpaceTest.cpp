@@ -10,6 +10,7 @@
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/MmcOpcodes.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 #include <set>
 
 namespace {
-constexpr std::uint8_t OpTestUnitReady = 0x00, OpReadDiscInfo = 0x51, OpReadTrackInfo = 0x52;
-constexpr int Sector = 2352;
 
 struct TDiscCase {
     const char* Id;

@@ -5,6 +5,7 @@
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/MmcOpcodes.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TextFit.h"
 
@@ -15,10 +16,8 @@
 #include <memory>
 
 namespace {
-constexpr std::uint8_t OpTestUnitReady = 0x00, OpStartStop = 0x1B, OpPreventAllow = 0x1E, OpSendOpc = 0x54,
-                       OpSendCueSheet = 0x5D, OpSetCdSpeed = 0xBB;
 
-TTrackImageData Track(const QString& path, const QString& mode, int sectorSize, int sectors) {
+TTrackImageData TrackAt(const QString& path, const QString& mode, int sectorSize, int sectors) {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(sectors * sectorSize, '\x11'));
@@ -65,7 +64,7 @@ protected:
         Rig = std::make_unique<TBurnRig>(profile);
         Dialog = std::make_unique<TDriveSelectorForm>();
         Dialog->FPanelOwner = &Owner;
-        Dialog->FTracks = {Track(Rig->Path("a.pcm"), "Audio", 2352, 40)};
+        Dialog->FTracks = {TrackAt(Rig->Path("a.pcm"), "Audio", 2352, 40)};
         Dialog->FTotalSectors = 190;
         Dialog->FDiscType = "CD-DA or CD-ROM";
         Owner.show();
@@ -137,10 +136,10 @@ TEST_F(BurnDialog, LayoutsTheDiscCannotTakeAreRefusedBeforeAnyCommand) {
     const struct {
         std::vector<TTrackImageData> layout;
         QString box;
-    } cases[] = {
-        {{Dialog->FTracks.front(), Track(path, "Mode1", 2336, 10)}, "Illegal BPS detected for Mode 1 track"},
-        {{Track(path, "Mode2", 2048, 10)}, "Illegal BPS detected for Mode 2 track"},
-        {tooMany, "This layout holds 100 tracks; a CD holds at most 99."}};
+    } cases[] = {{{Dialog->FTracks.front(), TrackAt(path, "Mode1", 2336, 10)},
+                  "Illegal BPS detected for Mode 1 track"},
+                 {{TrackAt(path, "Mode2", 2048, 10)}, "Illegal BPS detected for Mode 2 track"},
+                 {tooMany, "This layout holds 100 tracks; a CD holds at most 99."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box.toStdString());
         Dialog->FTracks = c.layout;

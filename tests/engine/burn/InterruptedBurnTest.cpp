@@ -10,6 +10,7 @@
 #include "support/BurnLayouts.h"
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
+#include "support/MmcOpcodes.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SparseFiles.h"
 #include "support/Tools.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr int Runs = 20;
 const char* const StatusNames[] = {"blank", "open", "appendable", "complete", "damaged"};
-constexpr int Sector = 2352;
 
 struct TKillCase {
     const char* Method; // as the burn child takes it

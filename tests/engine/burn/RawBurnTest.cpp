@@ -10,14 +10,13 @@
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/MmcOpcodes.h"
 #include "support/Tools.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-constexpr std::uint8_t OpModeSelect = 0x55, OpWrite10 = 0x2A;
-constexpr int Sector = 2352;
 
 struct TStored {
     std::uint8_t Main[Sector];

@@ -3,12 +3,12 @@
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/MmcOpcodes.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
-constexpr std::uint8_t OpModeSelect = 0x55, OpSendCueSheet = 0x5D, OpWrite10 = 0x2A;
 
 // A headerless CD audio file of the given sectors.
 TTrackImageData PcmTrack(const QString& path, int sectors, int pregap) {

@@ -11,6 +11,7 @@
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/MmcOpcodes.h"
 #include "support/Mp3Fixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Tools.h"
@@ -21,8 +22,6 @@
 #include <memory>
 
 namespace {
-constexpr std::uint8_t OpWrite10 = 0x2A, OpSendCueSheet = 0x5D, OpSynchronizeCache = 0x35;
-constexpr int Sector = 2352;
 
 QByteArray Padded(QByteArray audio) {
     audio.append(QByteArray((Sector - audio.size() % Sector) % Sector, '\0'));

@@ -9,6 +9,7 @@
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/MmcOpcodes.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QRegularExpression>
@@ -16,14 +17,12 @@
 #include <memory>
 
 namespace {
-constexpr std::uint8_t OpWrite10 = 0x2A;
-constexpr int Sector = 2352;
 // Longer than the 2 MB buffer of the emulated recorders lasts at their 48x.
 constexpr unsigned StallMs = 1000;
 
 // The progress window, holding the producer at the first line that starts with HoldAt while
 // WhileHeld runs (the line is being shown in the GUI thread, so the producer waits for it).
-class THoldingStatus : public TStatusForm {
+class THoldingForm : public TStatusForm {
 public:
     QString HoldAt;
     std::function<void()> WhileHeld;
@@ -50,7 +49,7 @@ TEST(Underrun, AStalledProducerIsWaitedOutOnlyWithUnderrunFreeRecording) {
     };
     TScriptedDialogs dialogs;
     TFakeSleeper sleeper;
-    THoldingStatus status;
+    THoldingForm status;
     QWidget owner;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + (c.method == bmSAO ? " session-at-once" : " raw") +

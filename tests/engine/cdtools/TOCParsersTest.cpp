@@ -70,20 +70,20 @@ TBytes TrackEntry(int adrControl, int track, std::int32_t lba, bool msf) {
     return e;
 }
 
-struct TRow {
+struct TTocRow {
     int Session, Number, Control;
     std::int32_t Start, SectorCount;
-    bool operator==(const TRow&) const = default;
+    bool operator==(const TTocRow&) const = default;
 };
 
-void PrintTo(const TRow& r, std::ostream* os) {
+void PrintTo(const TTocRow& r, std::ostream* os) {
     *os << "session " << r.Session << " track " << r.Number << " control " << r.Control << " at " << r.Start
         << " count " << r.SectorCount;
 }
 
 // Rows of a full TOC: the track is the POINT.
-std::vector<TRow> FullRows(const TTOCContents& toc) {
-    std::vector<TRow> rows;
+std::vector<TTocRow> FullRows(const TTOCContents& toc) {
+    std::vector<TTocRow> rows;
     for (const TTrackData& t : toc.Tracks) {
         EXPECT_EQ(MSFToLBA(t.PMin, t.PSec, t.PFrame), t.StartLBA);
         rows.push_back({t.Session, t.Point, t.AdrControl, t.StartLBA, t.SectorCount});
@@ -91,8 +91,8 @@ std::vector<TRow> FullRows(const TTOCContents& toc) {
     return rows;
 }
 
-std::vector<TRow> TrackRows(const TTOCContents& toc) {
-    std::vector<TRow> rows;
+std::vector<TTocRow> TrackRows(const TTOCContents& toc) {
+    std::vector<TTocRow> rows;
     for (const TTrackData& t : toc.Tracks) {
         std::uint8_t m, s, f;
         LBAToMSF(t.StartLBA, m, s, f);
@@ -118,7 +118,7 @@ TEST(TOCParsers, TrackTOCInMSFAndLBA) {
         const auto toc = ParseTOC(a.data(), a.size(), 1, 1, msf);
         ASSERT_TRUE(toc);
         EXPECT_EQ(33333, toc->LeadOut);
-        const std::vector<TRow> rows = {
+        const std::vector<TTocRow> rows = {
             {1, 1, 0x14, 0, 0}, {1, 2, 0x10, 4500, 0}, {1, 3, 0x12, 20000, 33333}};
         EXPECT_EQ(rows, TrackRows(*toc)) << "the lead-out in the last row only";
     }
@@ -150,7 +150,7 @@ TEST(TOCParsers, FullTOCOfOneAndTwoSessionsInEitherOrder) {
         EXPECT_EQ(1, toc->SessionCount);
         EXPECT_EQ(25000, toc->LeadOut);
         EXPECT_EQ("Disc Type: CD-DA or CD-ROM", toc->DiscTypeText);
-        EXPECT_EQ((std::vector<TRow>{{1, 1, 0x10, 0, 25000}, {1, 2, 0x10, 13000, 25000}}), FullRows(*toc));
+        EXPECT_EQ((std::vector<TTocRow>{{1, 1, 0x10, 0, 25000}, {1, 2, 0x10, 13000, 25000}}), FullRows(*toc));
         for (std::size_t i = 0; i < 2; ++i)
             EXPECT_EQ(0, std::memcmp(&static_cast<const TTOCDescriptor&>(toc->Tracks[i]),
                                      a.data() + 4 + (3 + i) * 11, 11))
@@ -167,7 +167,7 @@ TEST(TOCParsers, FullTOCOfOneAndTwoSessionsInEitherOrder) {
                                         Entry(2, 0x50, 0xB4, 0, 0, 0), Entry(3, 0x10, 0x05, 1, 1, 1)};
     std::vector<TBytes> shuffled = s1 + s2 + extras + std::vector<TBytes>{b0, c0, b0Second};
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-    const std::vector<TRow> rows = {
+    const std::vector<TTocRow> rows = {
         {1, 1, 0x10, 0, 20000}, {1, 2, 0x10, 9000, 20000}, {2, 3, 0x14, 31550, 40000}};
     for (const TBytes& a : {Answer(1, 2, s1 + std::vector<TBytes>{b0, c0} + s2), Answer(1, 2, shuffled)}) {
         const auto toc = Full(a);

@@ -25,7 +25,7 @@ QByteArray HeldSector(TEmulatedDrive& drive, std::int32_t lba, bool q) {
     return bytes + QByteArray(2448 - bytes.size(), '\0');
 }
 
-QString Dump(const QByteArray& bytes) {
+QString DumpBytes(const QByteArray& bytes) {
     return TSectorViewer::DumpText(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                    int(bytes.size()));
 }
@@ -46,15 +46,15 @@ TEST(TrackBrowser, ShowsRawSectorsAndTheirQ) {
     browser.SetCurrentSector(data);
     browser.show();
     EXPECT_EQ(browser.CurrentSectorEdit->text(), QString::number(data));
-    EXPECT_EQ(browser.SectorViewer->toPlainText(), Dump(HeldSector(drive, data, false)));
+    EXPECT_EQ(browser.SectorViewer->toPlainText(), DumpBytes(HeldSector(drive, data, false)));
 
     // With "Subchannel" only bytes 2,352-2,367 change: the drive's Q of that sector.
     browser.Subchannel->setChecked(true);
     Click(&browser, "RefreshButton");
-    EXPECT_EQ(browser.SectorViewer->toPlainText(), Dump(HeldSector(drive, data, true)));
+    EXPECT_EQ(browser.SectorViewer->toPlainText(), DumpBytes(HeldSector(drive, data, true)));
     Click(&browser, "DecButton");
     EXPECT_EQ(browser.CurrentSectorEdit->text(), QString::number(data - 1));
-    EXPECT_EQ(browser.SectorViewer->toPlainText(), Dump(HeldSector(drive, data - 1, true)));
+    EXPECT_EQ(browser.SectorViewer->toPlainText(), DumpBytes(HeldSector(drive, data - 1, true)));
 
     // A failed read: its box, and the dump stays.
     const QString before = browser.SectorViewer->toPlainText();

@@ -36,7 +36,7 @@ namespace {
 constexpr std::uint8_t OpReadCD = 0xBE, OpSetSpeed = 0xBB;
 
 // The progress window, cancelling once the track bar passes a value when asked to.
-class TWatchedStatus : public TStatusForm {
+class TRipperStatus : public TStatusForm {
 public:
     int CancelPast = -1;
     QList<int> TotalBars;
@@ -154,7 +154,7 @@ protected:
     TFakeSleeper Sleeper;
     TScriptedDialogs Dialogs;
     QTemporaryDir Dir;
-    TWatchedStatus Status;
+    TRipperStatus Status;
     QWidget Owner;
     TBurnRig Rig;
     TDriveData Drive;

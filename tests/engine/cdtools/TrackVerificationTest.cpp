@@ -58,7 +58,7 @@ std::vector<int> BadSectors(const QByteArray& image, int recordSize) {
     return bad;
 }
 
-class TWatchedStatus : public TStatusForm {
+class TVerifyStatus : public TStatusForm {
 public:
     int CancelAtSectorLine = -1; // cancels when this many fault lines were logged
     int MaxTotalBar = 0;
@@ -98,7 +98,7 @@ protected:
 
     TScriptedDialogs Dialogs;
     QTemporaryDir Dir;
-    TWatchedStatus Status;
+    TVerifyStatus Status;
     QWidget Owner;
     TLayoutModel Model;
     TTrackScanner Scanner;

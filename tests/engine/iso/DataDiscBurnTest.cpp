@@ -13,6 +13,7 @@
 #include "support/BurnRig.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/MmcOpcodes.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempAppDir.h"
 #include "support/Tools.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr std::uint8_t OpWrite10 = 0x2A, OpClose = 0x5B;
 
 class DataDisc : public ::testing::Test {
 protected:

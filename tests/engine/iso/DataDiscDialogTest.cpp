@@ -14,6 +14,7 @@
 #include "support/DiscImages.h"
 #include "support/FakeSleeper.h"
 #include "support/Gui.h"
+#include "support/MmcOpcodes.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempAppDir.h"
 #include "support/TextFit.h"
@@ -24,9 +25,6 @@
 #include <memory>
 
 namespace {
-constexpr std::uint8_t OpTestUnitReady = 0x00, OpStartStop = 0x1B, OpPreventAllow = 0x1E,
-                       OpReadDiscInfo = 0x51, OpReadTrackInfo = 0x52, OpSendOpc = 0x54, OpModeSelect = 0x55,
-                       OpWrite10 = 0x2A, OpWrite12 = 0xAA, OpSync = 0x35, OpClose = 0x5B, OpSetCdSpeed = 0xBB;
 
 // The opcodes the drive received, each run of repeats counted once.
 std::vector<std::uint8_t> Sequence(TEmulatedDrive& drive) {
@@ -151,9 +149,10 @@ TEST_F(DataDiscDialog, TheDefaultIsATestBurn) {
         for (int i = 0; i < box->count(); ++i)
             EXPECT_LE(TextWidth(box, box->itemText(i)), ComboTextRoom(box)) << box->itemText(i).toStdString();
     Burn();
-    EXPECT_EQ(Sequence(Rig->Drive()),
-              (std::vector<std::uint8_t>{OpTestUnitReady, OpReadDiscInfo, OpModeSelect, OpSetCdSpeed,
-                                         OpSendOpc, OpReadTrackInfo, OpWrite10, OpSync, OpStartStop}));
+    EXPECT_EQ(
+        Sequence(Rig->Drive()),
+        (std::vector<std::uint8_t>{OpTestUnitReady, OpReadDiscInfo, OpModeSelect, OpSetCdSpeed, OpSendOpc,
+                                   OpReadTrackInfo, OpWrite10, OpSynchronizeCache, OpStartStop}));
     const QByteArray page = Rig->Drive().Log().LastModeSelectPage();
     ASSERT_GE(page.size(), 5);
     // Test write, track-at-once (and underrun-free recording, which this recorder has).
@@ -308,7 +307,7 @@ TEST_F(DataDiscDialog, FailuresDuringTheBurnEndWithTheirLines) {
          "Recording aborted due to error",
          0},
         {"cache flush refused",
-         {TFault::Error(OpSync, TSense{3, 0x0C, 0}, -1)},
+         {TFault::Error(OpSynchronizeCache, TSense{3, 0x0C, 0}, -1)},
          false,
          {"Thread2: Synchronize Cache Error occurred"},
          "Recording aborted due to error",

@@ -34,7 +34,7 @@ QByteArray Head(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
 }
 
-std::unique_ptr<TEmulatedDrive> DriveWith(std::unique_ptr<TDisc> disc) {
+std::unique_ptr<TEmulatedDrive> DriveOf(std::unique_ptr<TDisc> disc) {
     auto drive = std::make_unique<TEmulatedDrive>(*ProfileByName("standard"));
     drive->InsertDisc(std::move(disc));
     return drive;
@@ -54,7 +54,7 @@ bool BurnTrack(TEmulatedDrive& drive, int sectors, int seed) {
 
 // A disc file as a burn leaves it: two audio tracks in a session closed for another.
 void BurnDisc(const QString& path) {
-    auto drive = DriveWith(TDisc::Recordable(TMedium::CdR80, path, nullptr));
+    auto drive = DriveOf(TDisc::Recordable(TMedium::CdR80, path, nullptr));
     ASSERT_TRUE(BurnTrack(*drive, 40, 1));
     ASSERT_TRUE(BurnTrack(*drive, 30, 2));
     Select(*drive, TrackAtOnce, 0xC0, 0x00);
@@ -139,7 +139,7 @@ TEST(DiscFile, AMissingOrEmptyFileBecomesABlankDiscThatKeepsWhatIsBurned) {
     for (const char* name : {"missing.disc", "empty.disc"}) {
         const QString path = dir.filePath(name);
         {
-            auto drive = DriveWith(TDisc::Recordable(TMedium::CdR74, path, nullptr));
+            auto drive = DriveOf(TDisc::Recordable(TMedium::CdR74, path, nullptr));
             ASSERT_TRUE(drive->Disc()) << name;
             EXPECT_EQ(TDiscStatus::Blank, drive->Disc()->Status());
             ASSERT_TRUE(BurnTrack(*drive, 25, 3));
@@ -268,7 +268,7 @@ TEST(DiscFile, AnUnfinishedDiscLoadsWithItsFinishedTracks) {
         edited["tracks"] = c.Tracks;
         CopyWithState(real, path, QJsonDocument(edited).toJson());
         QString error;
-        auto drive = DriveWith(TDisc::Recordable(TMedium::CdR80, path, &error));
+        auto drive = DriveOf(TDisc::Recordable(TMedium::CdR80, path, &error));
         ASSERT_TRUE(drive->Disc()) << error.toStdString();
         EXPECT_EQ(drive->Disc()->FinishedTracks().size(), c.Finished);
         EXPECT_EQ(0x05, DiscInfo(*drive).Data.at(2)) << "incomplete";
@@ -287,7 +287,7 @@ TEST(DiscFile, ReadsAtTheEndOfTheAddressRangeAreRefused) {
     QTemporaryDir dir;
     const QString path = dir.filePath("real.disc");
     BurnDisc(path);
-    auto drive = DriveWith(TDisc::Recordable(TMedium::CdR80, path, nullptr));
+    auto drive = DriveOf(TDisc::Recordable(TMedium::CdR80, path, nullptr));
     for (std::int64_t lba : {0x7FFFFFF0LL, 0x7FFFFFFFLL, 0x80000000LL}) {
         const TReply r =
             Send(*drive, {0xBE, 0, B(lba, 24), B(lba, 16), B(lba, 8), B(lba, 0), 0, 0, 0x20, 0x10, 0},
@@ -309,7 +309,7 @@ TEST(DiscFile, AKillDuringABurnLeavesAWholeState) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(pipeFds[0]);
-            auto drive = DriveWith(TDisc::Recordable(TMedium::CdR80, path, nullptr));
+            auto drive = DriveOf(TDisc::Recordable(TMedium::CdR80, path, nullptr));
             for (int track = 1; track <= 99; ++track) {
                 if (!BurnTrack(*drive, 10, track))
                     ::_exit(1);
@@ -349,7 +349,7 @@ TEST(DiscFile, AKillDuringABurnLeavesAWholeState) {
 TEST(DiscFile, AWriteTheFileRefusesFailsItsCommand) {
     QTemporaryDir dir;
     const QString path = dir.filePath("small.disc");
-    auto drive = DriveWith(TDisc::Recordable(TMedium::CdR80, path, nullptr));
+    auto drive = DriveOf(TDisc::Recordable(TMedium::CdR80, path, nullptr));
     ASSERT_TRUE(drive->Disc());
     // The file may grow no further (as on a full disk).
     std::signal(SIGXFSZ, SIG_IGN);
@@ -383,7 +383,7 @@ TEST(DiscFile, AWriteTheFileRefusesFailsItsCommand) {
 TEST(DiscFile, OneProgramOwnsADiscAndReadersShareIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath("shared.disc");
-    auto owner = DriveWith(TDisc::Recordable(TMedium::CdR80, path, nullptr));
+    auto owner = DriveOf(TDisc::Recordable(TMedium::CdR80, path, nullptr));
     ASSERT_TRUE(owner->Disc());
     EXPECT_TRUE(QFile::exists(path + ".lock"));
     QString error;
@@ -452,7 +452,7 @@ TEST(DiscFile, FirstFormatDiscFilesLoadAndMoveOn) {
                                                               .toJson();
     WriteAll(path, old + QByteArray(65536 - old.size(), 0));
     {
-        auto drive = DriveWith(TDisc::Recordable(TMedium::CdR80, path, nullptr));
+        auto drive = DriveOf(TDisc::Recordable(TMedium::CdR80, path, nullptr));
         ASSERT_TRUE(drive->Disc());
         EXPECT_EQ(TMedium::CdR74, drive->Disc()->Medium());
         ASSERT_TRUE(BurnTrack(*drive, 15, 4));

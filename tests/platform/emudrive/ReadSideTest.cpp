@@ -13,7 +13,7 @@ using namespace Ecma130;
 
 namespace {
 
-const TSense NoSense{0, 0, 0};
+const TSense NothingToReport{0, 0, 0};
 
 std::unique_ptr<TEmulatedDrive> DriveWith(std::unique_ptr<TDisc> disc, const char* profile = "standard") {
     auto drive = std::make_unique<TEmulatedDrive>(*ProfileByName(profile));
@@ -296,7 +296,7 @@ TEST(EmulatedDriveReading, InjectedFaultsFireByCountAndAddress) {
     faults.Add(TFault::Error(0x00, {2, 0x04, 0x01}, 2).After(1));
     faults.Add(TFault::Error(0x51, {6, 0x29, 0x00}));
     const std::initializer_list<std::uint8_t> tur = {0, 0, 0, 0, 0, 0};
-    const TSense turs[] = {NoSense, {2, 0x04, 1}, {2, 0x04, 1}, NoSense};
+    const TSense turs[] = {NothingToReport, {2, 0x04, 1}, {2, 0x04, 1}, NothingToReport};
     for (const TSense& s : turs)
         EXPECT_EQ(s, Send(*drive, tur).Sense);
     EXPECT_EQ((TSense{6, 0x29, 0}), Send(*drive, {0x51, 0, 0, 0, 0, 0, 0, 0, 100, 0}, 100).Sense);

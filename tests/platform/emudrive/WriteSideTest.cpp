@@ -16,7 +16,7 @@ using namespace Ecma130;
 
 namespace {
 
-const TSense NoSense{0, 0, 0};
+const TSense NoSenseAfterWrite{0, 0, 0};
 using TEntry = std::array<std::uint8_t, 8>;
 using TBytes = std::vector<std::uint8_t>;
 
@@ -455,7 +455,7 @@ TEST_F(EmulatedDriveWriting, AGapTheBufferCannotCoverEndsTheWriteUnlessUnderrunF
         const TReply r = Write(*drive, c.blocksBefore, Chunk,
                                audio.constData() + qsizetype(c.blocksBefore) * SectorSize, SectorSize);
         const TSense lossOfStreaming{3, 0x0C, 0x09};
-        EXPECT_EQ(r.Sense, c.lost ? lossOfStreaming : NoSense);
+        EXPECT_EQ(r.Sense, c.lost ? lossOfStreaming : NoSenseAfterWrite);
         EXPECT_EQ(drive->Writer().StallsWaitedOut(), c.underrunFree ? 1 : 0);
         ASSERT_TRUE(Sync(*drive).Good());
         EXPECT_EQ(drive->Disc()->Status(), c.lost ? TDiscStatus::Damaged : TDiscStatus::Open);
@@ -473,10 +473,10 @@ TEST_F(EmulatedDriveWriting, OpcProtectionAndTheWriteLog) {
         TSense Opc, Write;
     };
     const TCase cases[] = {
-        {"standard", TDiscStatus::Blank, NoSense, NoSense},
+        {"standard", TDiscStatus::Blank, NoSenseAfterWrite, NoSenseAfterWrite},
         {"standard", TDiscStatus::Complete, {5, 0x30, 5}, {5, 0x30, 5}},
         {"reader", TDiscStatus::Blank, {5, 0x20, 0}, {5, 0x20, 0}},
-        {"write-protected", TDiscStatus::Blank, NoSense, {5, 0x27, 0}},
+        {"write-protected", TDiscStatus::Blank, NoSenseAfterWrite, {5, 0x27, 0}},
     };
     const QByteArray audio = MakeAudio(4, 8);
     for (const TCase& c : cases) {
