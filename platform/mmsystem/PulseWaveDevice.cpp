@@ -126,6 +126,19 @@ pa_sample_spec SampleSpec(const TWaveDeviceFormat& format) {
     return spec;
 }
 
+struct TDescriptionQuery {
+    QString* Name;
+    pa_threaded_mainloop* Loop;
+};
+
+// Takes the description of the sink or source a by-name query answers with.
+template <class TInfo> void TakeDescription(pa_context*, const TInfo* i, int eol, void* data) {
+    auto* q = static_cast<TDescriptionQuery*>(data);
+    if (eol == 0 && i)
+        *q->Name = QString::fromUtf8(i->description);
+    SignalLoop(q->Loop);
+}
+
 // One stream of a device, made again from scratch by a flush. Every call but the
 // constructor and the destructor is made with the loop locked. A playback stream asks for
 // as much as its buffers hold in all, the server's share of it included, so that sound is
@@ -280,32 +293,15 @@ private:
     // The description of the sink or source the stream went to (a default one included);
     // false when the server did not answer.
     bool FindProductName() {
-        struct TQuery {
-            QString* Name;
-            pa_threaded_mainloop* Loop;
-        } query{&FProductName, Loop()};
+        TDescriptionQuery query{&FProductName, Loop()};
         const char* device = pa_stream_get_device_name(FStream);
         if (!device)
             return true;
-        if (FPlayback)
-            return FContext.Finish(pa_context_get_sink_info_by_name(
-                FContext.Context(), device,
-                [](pa_context*, const pa_sink_info* i, int eol, void* data) {
-                    auto* q = static_cast<TQuery*>(data);
-                    if (eol == 0 && i)
-                        *q->Name = QString::fromUtf8(i->description);
-                    SignalLoop(q->Loop);
-                },
-                &query));
-        return FContext.Finish(pa_context_get_source_info_by_name(
-            FContext.Context(), device,
-            [](pa_context*, const pa_source_info* i, int eol, void* data) {
-                auto* q = static_cast<TQuery*>(data);
-                if (eol == 0 && i)
-                    *q->Name = QString::fromUtf8(i->description);
-                SignalLoop(q->Loop);
-            },
-            &query));
+        pa_context* context = FContext.Context();
+        return FContext.Finish(FPlayback ? pa_context_get_sink_info_by_name(
+                                               context, device, TakeDescription<pa_sink_info>, &query)
+                                         : pa_context_get_source_info_by_name(
+                                               context, device, TakeDescription<pa_source_info>, &query));
     }
 
     TPulseContext FContext;

@@ -1,7 +1,9 @@
 #pragma once
 // What the private sound server's null sink plays, recorded from outside by parec on the
 // sink's monitor, and measures of it: how much of it holds sound, and, for sound whose frames
-// carry their own number, whether every frame was heard once and in order.
+// carry their own number, whether every frame was heard once and in order. The monitor can
+// miss the first milliseconds of a stream that starts or goes on after a pause, which the
+// sink plays (TPipeSink records what a sink plays).
 
 #include <QByteArray>
 #include <QString>

@@ -2,6 +2,7 @@
 #include "audio/chain/MMWaveIn.h"
 #include "audio/chain/MMWaveOut.h"
 #include "support/Gui.h"
+#include "support/PipeSink.h"
 #include "support/PositionWatch.h"
 #include "support/PulseServer.h"
 #include "support/SinkRecording.h"
@@ -76,29 +77,44 @@ TEST(SoundServer, ASweepPlayedIsHeardOnTheSinksMonitor) {
     EXPECT_GT(BestCorrelation(Channel(heard.Data()), pattern), 0.95);
 }
 
+// The player's output (set up as the player's is) and a WAV of numbered frames to play, on
+// the tests' private sound server; Why says why a test cannot run.
+struct TCountingPlay {
+    static constexpr double kSeconds = 4.0;
+    TCountingPlay() {
+        if (Why = UsePulseServer(Server); !Why.isEmpty())
+            return;
+        if (!HaveTool("sox")) {
+            Why = "sox is not installed";
+            return;
+        }
+        const QString counting = Dir.filePath("counting.wav");
+        MakeCountingWav(counting, kSeconds);
+        Source.Wave()->SetFileName(counting);
+        Player.SetInput(&Source);
+        Player.SetBufferSize(8192);
+        Player.SetNumBuffers(20);
+    }
+
+    TPulseServer Server;
+    QTemporaryDir Dir;
+    QString Why;
+    TMMWaveFile Source;
+    TMMWaveOut Player;
+};
+
 // The player's output through the server in real time, driven from a thread that nothing
 // else wakes (the GUI thread rests in a plain event loop until the stop): every frame is
 // heard once and in order, the run lasts as long as the sound, and the position follows
 // the wall clock from the moment the sound is heard.
 TEST(SoundServer, ThePlayersOutputKeepsTimeWithAPlainEventLoop) {
-    TPulseServer server;
-    if (const QString why = UsePulseServer(server); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    if (!HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
-    QTemporaryDir dir;
-    const QString counting = dir.filePath("counting.wav");
-    constexpr double kSeconds = 4.0;
-    MakeCountingWav(counting, kSeconds);
-    TSinkRecording sink(dir.path());
+    TCountingPlay play;
+    if (!play.Why.isEmpty())
+        GTEST_SKIP() << play.Why.toStdString();
+    TSinkRecording sink(play.Dir.path());
     ASSERT_EQ(sink.Error(), "");
-
-    TMMWaveFile source;
-    source.Wave()->SetFileName(counting);
-    TMMWaveOut player; // as the player's is
-    player.SetInput(&source);
-    player.SetBufferSize(8192);
-    player.SetNumBuffers(20);
+    TMMWaveOut& player = play.Player;
+    constexpr double kSeconds = TCountingPlay::kSeconds;
     QEventLoop loop;
     bool stopped = false;
     player.OnStop = [&](QObject*) {
@@ -120,8 +136,9 @@ TEST(SoundServer, ThePlayersOutputKeepsTimeWithAPlainEventLoop) {
 
     const THeardFrames heard = CountHeardFrames(sink.Stop());
     EXPECT_EQ(heard.Last, qint64(kSeconds * 44100) - 1);
-    // A stream that starts can lose its first milliseconds to the sink, which takes back
-    // what it had mixed ahead; pacat's do too.
+    // The monitor can miss the stream's first milliseconds (pacat's too): the sink takes back
+    // the silence it had mixed ahead, to play the stream at once, after the monitor has passed
+    // that silence on. The sink itself plays them (see APauseInThePlayLosesNoSound).
     EXPECT_LT(heard.First, 2205);
     EXPECT_EQ(heard.Frames, heard.Last - heard.First + 1);
     EXPECT_EQ(std::make_tuple(heard.Skips, heard.Repeats, heard.Gaps), std::make_tuple(0, 0, 0));
@@ -129,6 +146,48 @@ TEST(SoundServer, ThePlayersOutputKeepsTimeWithAPlainEventLoop) {
     // length and its position stood still.
     EXPECT_LT(took, kSeconds + 2.0);
     EXPECT_LT(watch.WorstMs(), 400);
+}
+
+namespace {
+// The place of a sink among the wave outputs; -1 when it is none of them.
+int WaveOutIndexOf(const QString& sink) {
+    const std::vector<TWaveDeviceInfo> outputs = WaveOutDevices();
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (outputs[i].Name == sink)
+            return int(i);
+    return -1;
+}
+} // namespace
+
+// A pause and a restart in the middle of a play lose nothing: what the sink plays (its own
+// output, as a sound card is given it) holds every frame once and in order, from the first to
+// the last, with silence where the play was paused.
+TEST(SoundServer, APauseInThePlayLosesNoSound) {
+    TCountingPlay play;
+    if (!play.Why.isEmpty())
+        GTEST_SKIP() << play.Why.toStdString();
+    TPipeSink sink(play.Dir.path());
+    ASSERT_EQ(sink.Error(), "");
+    TMMWaveOut& player = play.Player;
+    player.DeviceID = WaveOutIndexOf(TPipeSink::Name());
+    ASSERT_GE(player.DeviceID, 0);
+    bool stopped = false;
+    player.OnStop = [&](QObject*) { stopped = true; };
+    player.Start();
+    ASSERT_TRUE(WaitUntil([&] { return player.Position() > 1000; }, 20000));
+    player.Pause();
+    ASSERT_TRUE(sink.WaitPlayed(500));
+    player.Restart();
+    ASSERT_TRUE(WaitUntil([&] { return stopped; }, 30000));
+    player.Close();
+
+    const THeardFrames heard = CountHeardFrames(sink.Stop());
+    EXPECT_EQ(heard.First, 0);
+    EXPECT_EQ(heard.Last, qint64(TCountingPlay::kSeconds * 44100) - 1);
+    EXPECT_EQ(heard.Frames, heard.Last + 1);
+    EXPECT_EQ(std::make_tuple(heard.Skips, heard.Repeats), std::make_tuple(0, 0));
+    // The pause (a busy machine may add gaps of its own).
+    EXPECT_GE(heard.Gaps, 1);
 }
 
 // An endless play through the output, whose errors and stops are logged.
