@@ -23,8 +23,7 @@ run: configure
 	@bash scripts/run.sh $(BUILD)
 
 test: build
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
-	@bash scripts/fuzz.sh smoke
+	@bash scripts/test.sh $(BUILD) $(JOBS)
 
 # The Debian package of the programs and their data, in the build folder.
 package: configure

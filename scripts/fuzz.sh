@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang, ASan and UBSan, and runs each
-# one briefly ("smoke", in make test) or longer ("long").
+# one briefly ("smoke", in make test) or longer ("long"), or only builds them ("build").
 set -euo pipefail
 mode=${1:-smoke}
 shopt -s nullglob
@@ -22,6 +22,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_F
 names=()
 for t in "${targets[@]}"; do names+=("fuzz_$(basename "$t" .cpp)"); done
 cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
+[ "$mode" = build ] && exit 0
 export QT_QPA_PLATFORM=offscreen
 # Undefined behaviour fails a run, as a memory error does.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
