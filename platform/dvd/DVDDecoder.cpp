@@ -253,14 +253,20 @@ void TDVDAudioDecoder::Receive(const std::function<void(TDVDSound&&)>& out) {
             FInRate = f->sample_rate;
             FInChannels = channels;
             FInFormat = f->format;
-            FNextPts = -1;
+            FStamp = -1;
         }
         const std::int64_t pts =
             f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-        // Follow the stream's stamps, unless the output runs within a frame of them.
-        if (pts != AV_NOPTS_VALUE && (FNextPts < 0 || std::llabs(pts - FNextPts) > 90000 / 10))
-            FNextPts = pts;
-        if (FNextPts < 0) {
+        // Follow the stream's stamps, unless the output runs within a tenth of a second of
+        // them. The time of what follows a stamp is counted from it in samples: the rounding
+        // of each frame's length, added up, took the sound a fifth of a millisecond a second
+        // off its pictures and off another stream's.
+        const std::int64_t next = FStamp < 0 ? -1 : FStamp + FMadeSince * 90000 / kOutRate;
+        if (pts != AV_NOPTS_VALUE && (next < 0 || std::llabs(pts - next) > 90000 / 10)) {
+            FStamp = pts;
+            FMadeSince = 0;
+        }
+        if (FStamp < 0) {
             av_frame_unref(f); // no time for it yet
             continue;
         }
@@ -274,8 +280,8 @@ void TDVDAudioDecoder::Receive(const std::function<void(TDVDSound&&)>& out) {
         if (made <= 0)
             continue;
         sound.Samples.resize(std::size_t(made) * 2);
-        sound.Pts = FNextPts;
-        FNextPts = sound.Pts + std::int64_t(made) * 90000 / kOutRate;
+        sound.Pts = FStamp + FMadeSince * 90000 / kOutRate;
+        FMadeSince += made;
         out(std::move(sound));
     }
 }
@@ -289,7 +295,7 @@ void TDVDAudioDecoder::Decode(const TDVDPayload& p, const std::function<void(TDV
 
 void TDVDAudioDecoder::Reset() {
     FStream->Flush();
-    FNextPts = -1;
+    FStamp = -1;
     if (FResampler)
         swr_init(FResampler);
 }

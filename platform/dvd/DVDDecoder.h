@@ -80,7 +80,8 @@ private:
     std::unique_ptr<TAvStream> FStream;
     struct SwrContext* FResampler = nullptr;
     int FInRate = 0, FInChannels = 0, FInFormat = -1;
-    std::int64_t FNextPts = -1; // of the next resampled sample
+    std::int64_t FStamp = -1;    // the stamp the resampled samples are counted from
+    std::int64_t FMadeSince = 0; // samples made since it
 };
 
 class TDVDSubpictureDecoder {

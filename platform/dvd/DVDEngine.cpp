@@ -25,6 +25,7 @@ constexpr std::int64_t kSoundAhead = 200 * kTicksPerMs; // written ahead to the 
 // How far the pictures may be decoded ahead while the sound is read up to kReadAhead.
 constexpr std::int64_t kPicturesAhead = 1500 * kTicksPerMs;
 constexpr std::int64_t kOutputLate = 1000 * kTicksPerMs;
+constexpr std::int64_t kLeavingAtMost = 1000 * kTicksPerMs;
 constexpr std::uint64_t kScanStepMs = 500;
 constexpr int kIdleMs = 10;
 
@@ -124,6 +125,7 @@ void TDVDEngine::Halt(bool emitStop) {
     FEnding = false;
     FPictures.clear();
     ClearSounds();
+    FLeavingAudio.reset();
     FPicturesUntil = FSoundUntil = FFirstAt = -1;
     FHasSound = false;
     FClockRunning = false;
@@ -226,6 +228,7 @@ void TDVDEngine::Jumped() {
         FVideo->Reset();
     if (FAudio)
         FAudio->Reset();
+    FLeavingAudio.reset();
     TPlaybackMix::Instance().Rewind();
     if (FOutput && FState != TState::Paused)
         FOutput->Flush();
@@ -318,7 +321,19 @@ bool TDVDEngine::SelectAudioStream(int stream) {
     int count = 0, current = 0;
     if (!CurrentAudio(count, current) || stream < 0 || stream >= count)
         return false;
+    TDVDStreamKind kind = TDVDStreamKind::Video, leftKind = TDVDStreamKind::Video;
+    int number = -1, left = -1;
+    const bool playing = FAudio && ChosenAudio(leftKind, left);
     FAudioChoice = stream;
+    // The stream being played, chosen again, plays on as it was.
+    if (playing && ChosenAudio(kind, number) && number == left && kind == leftKind)
+        return true;
+    FLeavingAudio.reset();
+    if (playing && FSoundUntil >= 0) {
+        FLeavingAudio = std::move(FAudio);
+        FLeavingNumber = left;
+        FLeavingUntil = FSoundUntil + kLeavingAtMost;
+    }
     FAudio.reset();
     return true;
 }
@@ -669,25 +684,71 @@ void TDVDEngine::Demux(const std::uint8_t* block) {
                 });
             break;
         default:
+            if (FState == TState::Scanning)
+                break;
+            if (FLeavingAudio && p.Number == FLeavingNumber && p.Kind == FLeavingAudio->Kind()) {
+                if (FSoundUntil >= FLeavingUntil)
+                    FLeavingAudio.reset(); // the chosen stream has no sound here
+                else
+                    FLeavingAudio->Decode(p, [&](TDVDSound&& sound) {
+                        QueueSound(std::move(sound.Samples), sound.Pts + FPtsOffset);
+                    });
+                break;
+            }
             // Only the chosen stream reaches the decoder, whatever the others carry.
-            if (FState == TState::Scanning || p.Number != audio ||
-                (audioKind != TDVDStreamKind::Video && p.Kind != audioKind))
+            if (p.Number != audio || (audioKind != TDVDStreamKind::Video && p.Kind != audioKind))
                 break;
             if (!FAudio || FAudio->Kind() != p.Kind)
                 FAudio = std::make_unique<TDVDAudioDecoder>(p.Kind);
             FAudio->Decode(p, [&](TDVDSound&& sound) {
-                const std::int64_t at = sound.Pts + FPtsOffset;
-                Decoded(at);
-                const auto frames = std::int64_t(sound.Samples.size() / 2);
-                FSoundUntil = at + frames * 90000 / TPlaybackMix::Format().SampleRate;
-                FHasSound = true;
-                FSounds.push_back({std::move(sound.Samples), at});
+                std::int64_t at = sound.Pts + FPtsOffset;
+                if (FLeavingAudio) {
+                    JoinChosenSound(sound.Samples, at);
+                    FLeavingAudio.reset();
+                }
+                QueueSound(std::move(sound.Samples), at);
             });
             break;
         }
         if (FState == TState::Stopped)
             return;
     }
+}
+
+void TDVDEngine::QueueSound(std::vector<std::int16_t>&& samples, std::int64_t at) {
+    if (samples.empty())
+        return;
+    Decoded(at);
+    FHasSound = true;
+    FSounds.push_back({std::move(samples), at});
+    FSoundUntil = EndOf(FSounds.back());
+}
+
+std::int64_t TDVDEngine::EndOf(const TQueuedSound& sound) {
+    return sound.At + std::int64_t(sound.Samples.size() / 2) * 90000 / TPlaybackMix::Format().SampleRate;
+}
+
+void TDVDEngine::JoinChosenSound(std::vector<std::int16_t>& samples, std::int64_t& at) {
+    const std::int64_t rate = TPlaybackMix::Format().SampleRate;
+    // What an output already has stays; the queue ran on without a break up to end.
+    const std::size_t kept = std::max(FSoundsMixed, FSoundsOut);
+    std::int64_t end = FSoundUntil;
+    while (FSounds.size() > kept && FSounds.back().At >= at) {
+        end = FSounds.back().At;
+        FSounds.pop_back();
+    }
+    if (FSounds.size() > kept && EndOf(FSounds.back()) > at) {
+        TQueuedSound& last = FSounds.back();
+        last.Samples.resize(std::size_t((at - last.At) * rate / 90000) * 2);
+        end = EndOf(last);
+    }
+    const auto frames = [&](std::int64_t ticks) { return std::size_t((ticks * rate + 45000) / 90000) * 2; };
+    if (end > at)
+        samples.erase(samples.begin(),
+                      samples.begin() + std::ptrdiff_t(std::min(frames(end - at), samples.size())));
+    else
+        samples.insert(samples.begin(), frames(std::min(at - end, kLeavingAtMost)), 0);
+    at = end;
 }
 
 // --- Presentation -----------------------------------------------------------------------

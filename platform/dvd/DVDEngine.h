@@ -105,6 +105,14 @@ private:
     void UpdateHighlight();
     bool WriteOutput(std::int64_t now);
     void ClearSounds();
+    // Queues a decoded sound of the stream played, or of the one a language choice left.
+    void QueueSound(std::vector<std::int16_t>&& samples, std::int64_t at);
+    // The chosen stream's first sound, at stream time at, takes over from the stream left:
+    // what was queued of that from at on is dropped, and the sound is cut or led by silence
+    // to start where the queue ends, so that the outputs hear each at its time.
+    void JoinChosenSound(std::vector<std::int16_t>& samples, std::int64_t& at);
+    // The stream time at which a queued sound ends.
+    static std::int64_t EndOf(const TQueuedSound& sound);
     std::int64_t Now() const;
     void StartClock(std::int64_t at);
     void Decoded(std::int64_t at); // a picture or a sound of stream time at was decoded
@@ -171,6 +179,12 @@ private:
 
     std::unique_ptr<TDVDVideoDecoder> FVideo;
     std::unique_ptr<TDVDAudioDecoder> FAudio;
+    // The stream a language choice left goes on being decoded until the chosen one's sound
+    // begins (its packs come up to a pack's length, a tenth of a second or more, after
+    // the queued sound ends), but for no more than kLeavingAtMost after it was left.
+    std::unique_ptr<TDVDAudioDecoder> FLeavingAudio;
+    int FLeavingNumber = -1;
+    std::int64_t FLeavingUntil = -1; // stream time
     std::unique_ptr<TDVDSubpictureDecoder> FSpu;
     int FAudioChoice = -1; // logical stream chosen by the user, -1: the navigator's
     int FTitleAudioOf = 0; // the title whose title set FTitleAudio describes

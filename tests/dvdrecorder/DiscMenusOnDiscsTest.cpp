@@ -5,6 +5,7 @@
 #include "RecordingRig.h"
 
 #include "support/DVDFixtures.h"
+#include "support/Tone.h"
 #include "support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -81,6 +85,37 @@ private:
     TSolvane& FWindow;
     std::function<void(const TDVDEvent&)> FHandle;
 };
+
+// Where each audio stream of a generated disc's title starts, in samples at 44,100 Hz, as
+// ffprobe reads the title's video file: ffmpeg's decode of a stream starts there.
+std::vector<std::int64_t> AudioStreamStarts(const QString& disc) {
+    const TToolResult r =
+        RunTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries", "stream=start_time",
+                            "-of", "csv=p=0", DVDFixture(disc + "/VIDEO_TS/VTS_01_1.VOB")});
+    std::vector<std::int64_t> starts;
+    for (const QByteArray& line : r.Out.trimmed().split('\n'))
+        starts.push_back(std::llround(line.toDouble() * 44100));
+    return starts;
+}
+
+// Where n samples of the recording from at lie in a decode (the decode's index less at),
+// looked for within reach of around, or anywhere without it; and how well they match there.
+struct TPlace {
+    std::ptrdiff_t Lag = 0;
+    double Correlation = 0;
+};
+TPlace PlaceInDecode(const std::vector<double>& decode, const std::vector<double>& heard, std::size_t at,
+                     std::size_t n, std::optional<std::ptrdiff_t> around = {}, std::ptrdiff_t reach = 0) {
+    const auto size = std::ptrdiff_t(decode.size());
+    const std::ptrdiff_t from =
+        around ? std::clamp<std::ptrdiff_t>(*around + std::ptrdiff_t(at) - reach, 0, size) : 0;
+    const std::ptrdiff_t to =
+        around ? std::clamp<std::ptrdiff_t>(*around + std::ptrdiff_t(at + n) + reach, 0, size) : size;
+    const TMatch m = BestMatch(
+        std::vector<double>(decode.begin() + from, decode.begin() + to),
+        std::vector<double>(heard.begin() + std::ptrdiff_t(at), heard.begin() + std::ptrdiff_t(at + n)));
+    return {from + std::ptrdiff_t(m.Lag) - std::ptrdiff_t(at), m.Correlation};
+}
 
 } // namespace
 
@@ -215,4 +250,63 @@ TEST(SolvaneDiscMenusOnDiscs, EachLanguageRecordsItsOwnStreamWhateverTheKindsOfT
             EXPECT_LT(LeastWindowCorrelation(rig.Recording(), decode(1 - stream)), 0.5);
             w.Stop1->trigger();
         }
+}
+
+// A language chosen while a recording runs takes over, at its time, where the sound of the
+// one left ends: the recording runs along ffmpeg's decode of the stream left, then along
+// that of the one chosen at the same place of the title, with no gap and nothing twice. The
+// chosen stream's packs come a pack's length after the sound decoded of the other, and its
+// sound was heard that much early (30 to 110 ms) for the rest of the title.
+TEST(SolvaneDiscMenusOnDiscs, ALanguageChosenWhileRecordingTakesOverAtItsTime) {
+    if (!HaveTool("sox") || !HaveTool("ffprobe"))
+        GTEST_SKIP() << "sox or ffprobe is not installed";
+    for (const auto& [disc, left] : {std::pair{"mixed", 0}, std::pair{"mixed", 1}, std::pair{"twoac3", 0}}) {
+        SCOPED_TRACE(QStringLiteral("%1 from stream %2").arg(disc).arg(left).toStdString());
+        const int chosen = 1 - left;
+        TRecordingRig rig(TRecordingRig::Discs);
+        rig.PlayerSlackMs = -50;
+        TSolvane& w = rig.Window;
+        const auto language = [&](int stream) {
+            return Item(w.DVDAudioLanguage1, stream == 0 ? "German" : "Spanish");
+        };
+        rig.Play(DVDFixture(disc));
+        ASSERT_TRUE(rig.RunUntil([&] { return w.DVDAudioLanguage1->actions().size() == 2; }));
+        language(left)->trigger();
+        // What was decoded of the other stream before the choice plays out.
+        rig.RunClock(1000, 2);
+        rig.StartRecording();
+        rig.RunClock(400, 2);
+        language(chosen)->trigger();
+        rig.RunClock(1200, 2);
+        rig.StopRecording(1600);
+        w.Stop1->trigger();
+
+        const std::vector<double> heard = Channel(SoxRawSamples(rig.Recording()));
+        const auto decode = [&](int s) {
+            return Channel(SoxRawSamples(DVDFixture(QStringLiteral("%1-%2.wav").arg(disc).arg(s))));
+        };
+        const std::vector<double> before = decode(left), after = decode(chosen);
+        const std::vector<std::int64_t> starts = AudioStreamStarts(disc);
+        ASSERT_EQ(starts.size(), 2u);
+        ASSERT_GT(heard.size(), 44100u);
+        // A twentieth of a second placed anywhere, then a longer stretch near it: a chirp
+        // matches itself shifted by a period nearly as well as in place.
+        constexpr std::size_t kTwentieth = 2205, kLong = 6 * kTwentieth;
+        const TPlace rough = PlaceInDecode(before, heard, kTwentieth, kTwentieth);
+        const TPlace first = PlaceInDecode(before, heard, kTwentieth, kLong, rough.Lag, kTwentieth);
+        ASSERT_GT(first.Correlation, 0.95);
+        const std::ptrdiff_t due =
+            first.Lag + std::ptrdiff_t(starts[std::size_t(left)] - starts[std::size_t(chosen)]);
+        const TPlace last =
+            PlaceInDecode(after, heard, heard.size() - kLong - kTwentieth, kLong, due, 3 * kTwentieth);
+        EXPECT_GT(last.Correlation, 0.95);
+        EXPECT_NEAR(double(last.Lag - due) / 44.1, 0, 1) << "ms the chosen stream is heard early";
+        // Each twentieth is one stream or the other where it belongs, but where one hands
+        // over to the other (and a decoder started there begins its frames' overlap afresh).
+        int elsewhere = 0;
+        for (std::size_t at = 0; at + kTwentieth <= heard.size(); at += kTwentieth)
+            elsewhere += std::max(PlaceInDecode(before, heard, at, kTwentieth, first.Lag, 88).Correlation,
+                                  PlaceInDecode(after, heard, at, kTwentieth, due, 88).Correlation) < 0.9;
+        EXPECT_LE(elsewhere, 2);
+    }
 }
