@@ -555,6 +555,7 @@ void TDVDEngine::ReadBlock() {
         Fail(TDVDError::Unexpected);
         return;
     }
+    ++FBlocksRead;
     try {
         switch (event) {
         case DVDNAV_BLOCK_OK:
@@ -702,10 +703,8 @@ void TDVDEngine::Demux(const std::uint8_t* block) {
                 FAudio = std::make_unique<TDVDAudioDecoder>(p.Kind);
             FAudio->Decode(p, [&](TDVDSound&& sound) {
                 std::int64_t at = sound.Pts + FPtsOffset;
-                if (FLeavingAudio) {
-                    JoinChosenSound(sound.Samples, at);
+                if (FLeavingAudio && JoinChosenSound(sound.Samples, at))
                     FLeavingAudio.reset();
-                }
                 QueueSound(std::move(sound.Samples), at);
             });
             break;
@@ -728,7 +727,7 @@ std::int64_t TDVDEngine::EndOf(const TQueuedSound& sound) {
     return sound.At + std::int64_t(sound.Samples.size() / 2) * 90000 / TPlaybackMix::Format().SampleRate;
 }
 
-void TDVDEngine::JoinChosenSound(std::vector<std::int16_t>& samples, std::int64_t& at) {
+bool TDVDEngine::JoinChosenSound(std::vector<std::int16_t>& samples, std::int64_t& at) {
     const std::int64_t rate = TPlaybackMix::Format().SampleRate;
     // What an output already has stays; the queue ran on without a break up to end.
     const std::size_t kept = std::max(FSoundsMixed, FSoundsOut);
@@ -749,6 +748,7 @@ void TDVDEngine::JoinChosenSound(std::vector<std::int16_t>& samples, std::int64_
     else
         samples.insert(samples.begin(), frames(std::min(at - end, kLeavingAtMost)), 0);
     at = end;
+    return !samples.empty();
 }
 
 // --- Presentation -----------------------------------------------------------------------

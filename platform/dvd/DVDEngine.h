@@ -67,6 +67,8 @@ public:
     // Counts the commands that moved the position, and those whose new position was reached.
     std::uint64_t CommandsStarted() const { return FStarted; }
     std::uint64_t CommandsArrived() const { return FArrived; }
+    // Counts the blocks read from the disc.
+    std::uint64_t BlocksRead() const { return FBlocksRead; }
 
     // The presented title time, 90 kHz.
     std::int64_t PresentedTime() const { return FPresentedTitleTime; }
@@ -109,8 +111,9 @@ private:
     void QueueSound(std::vector<std::int16_t>&& samples, std::int64_t at);
     // The chosen stream's first sound, at stream time at, takes over from the stream left:
     // what was queued of that from at on is dropped, and the sound is cut or led by silence
-    // to start where the queue ends, so that the outputs hear each at its time.
-    void JoinChosenSound(std::vector<std::int16_t>& samples, std::int64_t& at);
+    // to start where the queue ends, so that the outputs hear each at its time. False when
+    // all of it lies before what an output already has of the stream left (that plays on).
+    bool JoinChosenSound(std::vector<std::int16_t>& samples, std::int64_t& at);
     // The stream time at which a queued sound ends.
     static std::int64_t EndOf(const TQueuedSound& sound);
     std::int64_t Now() const;
@@ -191,4 +194,5 @@ private:
     TDVDTitleSetAudio FTitleAudio;
 
     std::uint64_t FStarted = 0, FArrived = 0;
+    std::uint64_t FBlocksRead = 0;
 };

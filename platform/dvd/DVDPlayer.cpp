@@ -72,6 +72,7 @@ void TDVDPlayer::Loop() {
             call(*FEngine);
         const int ms = FEngine->Step();
         FArrived = FEngine->CommandsArrived();
+        FBlocksRead = FEngine->BlocksRead();
         PollDrive(*FEngine);
         if (ms > 0) {
             // Rests in real time, so that a test's virtual clock moves only when the test

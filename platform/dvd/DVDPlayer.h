@@ -55,6 +55,10 @@ public:
     bool GetAudioLanguage(int stream, QString& language) override;
     QWidget* VideoWindow() override;
 
+    // How many blocks the engine has read from the disc: a watcher sees it at work while it
+    // reads ahead (it starts a disc, or catches up) before it has sound to give.
+    std::uint64_t BlocksRead() const { return FBlocksRead; }
+
     // How long a call waits for the engine.
     static constexpr unsigned kCommandTimeoutMs = 5000;
 
@@ -81,7 +85,7 @@ private:
     std::condition_variable FWake;
     std::deque<std::function<void(TDVDEngine&)>> FCalls;
     std::atomic<bool> FQuit{false};
-    std::atomic<std::uint64_t> FStarted{0}, FArrived{0};
+    std::atomic<std::uint64_t> FStarted{0}, FArrived{0}, FBlocksRead{0};
     std::uint64_t FWaitFor = 0;
     std::mutex FPictureMutex;
     QImage FPendingPicture;

@@ -152,6 +152,9 @@ TEST(SolvaneDiscRecording, TheDefaultSinksMonitorHearsTheDisc) {
     w.DVDLocationX = DVDFixture("video");
     w.Play1->trigger();
     ASSERT_EQ(w.DVDGraph.GraphState, gsPlaying);
+    // The sound plays with the title's pictures (the engine reads most of a second of the
+    // disc first: seconds under a sanitizer on a busy machine).
+    ASSERT_TRUE(WaitUntil([&] { return w.Label3->text() == "Title: 1"; }, 20000));
     w.KamButton13->click();
     ASSERT_TRUE(WaitUntil([&] { return w.DSWaveIn->Position() >= 3000; }, 20000));
     w.KamButton15->click();

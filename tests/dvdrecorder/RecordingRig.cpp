@@ -52,9 +52,11 @@ void TRecordingRig::RunClock(std::uint64_t ms, unsigned pace) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool TRecordingRig::TLagWatch::Holds(std::int64_t done, std::int64_t due, std::int64_t slack) {
-    if (done != FDone) {
+bool TRecordingRig::TLagWatch::Holds(std::int64_t done, std::int64_t due, std::int64_t slack,
+                                     std::uint64_t work) {
+    if (done != FDone || work != FWork) {
         FDone = done;
+        FWork = work;
         FSinceProgress.start();
     }
     return due - done > slack && FSinceProgress.elapsed() < 1000;
@@ -76,7 +78,10 @@ bool TRecordingRig::SoundBehind() {
         const auto ms = [](std::int64_t bytes) {
             return bytes * 1000 / TPlaybackMix::Format().BytesPerSecond();
         };
-        behind = FPlayer.Holds(ms(mix.Written()), ms(mix.Position()), PlayerSlackMs) || behind;
+        const auto* player = dynamic_cast<TDVDPlayer*>(&Window.DVDGraph.Navigator());
+        behind = FPlayer.Holds(ms(mix.Written()), ms(mix.Position()), PlayerSlackMs,
+                               player ? player->BlocksRead() : 0) ||
+                 behind;
     } else {
         FPlayer = {};
     }

@@ -67,16 +67,20 @@ private:
     // build, a loaded machine) holds the clock until it catches up. Otherwise the monitor's
     // output, which plays from "now" again each time it runs dry, would keep the capture
     // that far behind for good, and the mix would hold silence where the player was late.
-    // One that makes no progress for a real second does not hold it.
+    // One that makes no progress for a real second does not hold it: the player makes
+    // progress while it writes sound or reads the disc (it reads most of a second of it
+    // before its first sound, seconds under a sanitizer on a busy machine).
     bool SoundBehind();
     class TLagWatch {
     public:
-        // Whether a side at done (ms) that is due at due holds the clock.
-        bool Holds(std::int64_t done, std::int64_t due, std::int64_t slack = 250);
+        // Whether a side at done (ms) that is due at due holds the clock; work is any other
+        // count of its progress.
+        bool Holds(std::int64_t done, std::int64_t due, std::int64_t slack = 250, std::uint64_t work = 0);
         std::int64_t Done() const { return FDone; }
 
     private:
         std::int64_t FDone = -1;
+        std::uint64_t FWork = 0;
         QElapsedTimer FSinceProgress;
     };
     std::optional<std::uint64_t> FCaptureStart; // the clock when the capture started

@@ -94,8 +94,15 @@ TEST(DVDPlayer, TheSoundIsHeardOnTheDefaultSinksMonitor) {
         GTEST_SKIP() << why.toStdString();
     auto monitor = OpenWaveInDevice(-1, TPlaybackMix::Format(), 4096, 20, true);
     TDVDPlayer player;
+    bool titleShows = false;
+    player.OnEvent = [&](const TDVDEvent& e) {
+        titleShows = titleShows || e.Kind == TDVDEventKind::TitleChange;
+    };
     ASSERT_TRUE(player.RenderDvdVideoVolume(DVDFixture("video")).Ok());
     ASSERT_TRUE(player.Run());
+    // The sound plays with the title's pictures (the engine reads most of a second of the
+    // disc first: seconds under a sanitizer on a busy machine).
+    ASSERT_TRUE(WaitFor([&] { return titleShows; }));
     monitor->Restart();
     // Tenths of a second until one holds the tone whole (a loaded machine may leave gaps
     // in real-time sound, so not every one does).
