@@ -135,18 +135,32 @@ inline void RunPeerTool(benchmark::State& state, const QString& program, const Q
 // ---------------------------------------------------------------------------------------------
 // Pairs
 
-// Register both sides of a pair with ->Apply(PeerTimed): five repetitions of one iteration,
-// of which the fastest counts, so that load from other processes on the machine weighs as
-// little as it can; the CPU time is the whole process's (all its threads) and its tools'.
-inline void PeerTimed(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
+namespace BenchDetail {
+// Five repetitions of one iteration, of which the fastest counts; the CPU time is the whole
+// process's (all its threads) and its tools'.
+inline benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b) {
+    return b->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->Iterations(1)
         ->Repetitions(5)
         ->ComputeStatistics(
             "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
         ->Setup(SettleWorkFolder);
+}
+} // namespace BenchDetail
+
+// Register both sides of a pair with ->Apply(PeerTimed): timed by the wall clock, the fastest of
+// five runs counting, so that load from other processes on the machine weighs as little as it
+// can.
+inline void PeerTimed(benchmark::internal::Benchmark* b) {
+    BenchDetail::Repeated(b)->UseRealTime();
+}
+
+// Register with ->Apply(PeerTimedManually) the sides of a pair whose time each run measures
+// itself (State::SetIterationTime), such as how long its sound took to be heard; else as
+// PeerTimed.
+inline void PeerTimedManually(benchmark::internal::Benchmark* b) {
+    BenchDetail::Repeated(b)->UseManualTime();
 }
 
 // Register the sides of a pair whose runs last less than a second or so and move hundreds of

@@ -8,15 +8,10 @@
 #include "audio/chain/MMWaveOut.h"
 #include "mainwindow/PlaylistView.h"
 #include "mainwindow/Unit1.h"
-#include "platform/mmsystem/WaveDevice.h"
-#include "platform/runtime/Dialogs.h"
 #include "support/PositionWatch.h"
-#include "support/PulseServer.h"
-#include "support/SinkRecording.h"
 
-#include "CpuHog.h"
 #include "Music.h"
-#include "PeerRatio.h"
+#include "SoundRun.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -25,7 +20,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -81,67 +75,16 @@ bool Prepare() {
     return AudioSeconds() > Seconds - 1;
 }
 
-// Any box the window shows is kept (a play that works shows none) and answered at once.
-class TKeptBoxes : public TDialogService {
-public:
-    TKeptBoxes() { SetDialogService(this); }
-    ~TKeptBoxes() override { SetDialogService(nullptr); }
-    TDialogAnswer Ask(const TDialogRequest& request) override {
-        std::lock_guard lock(FMutex);
-        FTexts << request.Text;
-        return {};
-    }
-    QStringList Texts() const {
-        std::lock_guard lock(FMutex);
-        return FTexts;
-    }
-
-private:
-    mutable std::mutex FMutex;
-    QStringList FTexts;
-};
-
-// What both sides of the pair share: a private sound server, the sink's monitor recorded from
-// before the play to half a second after it, and the hog while it plays. Null when the server
-// or the recording did not start (the benchmark has failed then).
-struct TSoundRun {
-    static std::unique_ptr<TSoundRun> Start(benchmark::State& state) {
-        auto run = std::make_unique<TSoundRun>();
-        if (!run->Server.Running()) {
-            Fail(state, "the sound server did not start: " + run->Server.Error());
-            return nullptr;
-        }
-        SetWaveBackend(TWaveBackend::Pulse);
-        run->Sink.emplace(WorkPath());
-        if (!run->Sink->Error().isEmpty()) {
-            Fail(state, run->Sink->Error());
-            return nullptr;
-        }
-        run->Hog.emplace();
-        Worst().HogThreads = run->Hog->Threads();
-        return run;
-    }
-    // Ends the hog and the recording; the share of tenths of a second that held sound.
-    double Finish() {
-        Hog->Stop();
-        const double share = SoundShare(Sink->Stop(), AudioSeconds());
-        SetWaveBackend(TWaveBackend::Auto);
-        return share;
-    }
-
-    TPulseServer Server;
-    std::optional<TSinkRecording> Sink;
-    std::optional<TCpuHog> Hog;
-};
-
-QString SharePercent(double share) {
-    return QString::number(share * 100, 'f', 0) + " %";
+// The share of the monitor's tenths of a second that held the music.
+double MusicShare(TSoundRun& run) {
+    return SoundShare(run.Finish(), AudioSeconds());
 }
 
 void BM_PlayerChain(benchmark::State& state) {
     std::unique_ptr<TSoundRun> run = TSoundRun::Start(state);
     if (!run)
         return;
+    Worst().HogThreads = run->Hog->Threads();
     TKeptBoxes boxes;
     auto window = std::make_unique<Tmaster>();
     window->ListBox2->addItems({Mp3()});
@@ -169,7 +112,7 @@ void BM_PlayerChain(benchmark::State& state) {
     }
     watch->Stop();
     window.reset();
-    const double share = run->Finish();
+    const double share = MusicShare(*run);
     TWorst& worst = Worst();
     worst.PositionMs = std::max(worst.PositionMs, watch->WorstMs());
     worst.StartMs = std::max(worst.StartMs, watch->StartMs());
@@ -193,12 +136,11 @@ void BM_Paplay(benchmark::State& state) {
     std::unique_ptr<TSoundRun> run = TSoundRun::Start(state);
     if (!run)
         return;
+    Worst().HogThreads = run->Hog->Threads();
     for (auto _ : state)
-        if (!RunTool(state, "paplay",
-                     {QString("--latency=%1").arg(BufferSize * NumBuffers),
-                      QString("--process-time=%1").arg(BufferSize), Wav()}))
+        if (!RunPaplay(state, Wav(), BufferSize, NumBuffers))
             break;
-    const double share = run->Finish();
+    const double share = MusicShare(*run);
     Worst().Share[1] = std::min(Worst().Share[1], share);
     state.SetBytesProcessed(std::int64_t(AudioSeconds() * 176400));
     Check(state, "the sink's monitor hears paplay's sound in at least 95 % of its tenths of a second",

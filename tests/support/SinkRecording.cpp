@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <sys/wait.h>
-#include <vector>
 
 namespace {
 constexpr qint64 kHeader = 44;
@@ -69,6 +69,10 @@ bool TSinkRecording::WaitForSound(double seconds) {
         30000);
 }
 
+qint64 TSinkRecording::Recorded() const {
+    return std::max<qint64>(0, QFileInfo(FFile).size() - kHeader);
+}
+
 QByteArray TSinkRecording::Stop(int moreMs) {
     if (!FPid)
         return {};
@@ -119,10 +123,15 @@ THeardFrames CountHeardFrames(const QByteArray& samples) {
     return out;
 }
 
-double SoundShare(const QByteArray& samples, double seconds) {
+std::vector<bool> SoundTenths(const QByteArray& samples) {
     std::vector<bool> sound;
     for (qint64 at = 0; at + kTenth <= samples.size(); at += kTenth)
         sound.push_back(HoldsSound(samples.mid(at, kTenth)));
+    return sound;
+}
+
+double SoundShare(const QByteArray& samples, double seconds) {
+    const std::vector<bool> sound = SoundTenths(samples);
     std::size_t first = 0;
     while (first < sound.size() && !sound[first])
         ++first;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <sys/types.h>
+#include <vector>
 
 class TSinkRecording {
 public:
@@ -25,6 +26,9 @@ public:
     // channel is louder than -40 dBFS (a busy machine's real-time sound may come with gaps
     // between them); false when it did not within 30 s.
     bool WaitForSound(double seconds);
+    // The bytes of samples recorded so far: where sound played from now on starts in what Stop
+    // returns, give or take a fragment.
+    qint64 Recorded() const;
     // Records moreMs on, ends parec and returns the 16-bit stereo samples it heard.
     QByteArray Stop(int moreMs = 500);
 
@@ -47,6 +51,9 @@ struct THeardFrames {
 };
 THeardFrames CountHeardFrames(const QByteArray& samples);
 
-// The share (0 to 1) of the tenths of a second that hold sound (as WaitForSound counts them),
-// over seconds from the first one that does.
+// Whether each whole tenth of a second of 16-bit stereo samples holds sound (as WaitForSound
+// counts them).
+std::vector<bool> SoundTenths(const QByteArray& samples);
+// The share (0 to 1) of the tenths of a second that hold sound, over seconds from the first
+// one that does.
 double SoundShare(const QByteArray& samples, double seconds);
