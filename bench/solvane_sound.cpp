@@ -32,7 +32,7 @@ constexpr int Title = 3;
 constexpr int BufferSize = 4096, NumBuffers = 16;
 constexpr double SoundShareWanted = 0.95;
 constexpr double RatioTarget = 1.05;
-// How far the heard sound's length and level may stray from ffmpeg's decode.
+// How much shorter the heard sound may be than ffmpeg's decode, and how far its level may stray.
 constexpr double LengthSlackSeconds = 0.3, LevelSlackDb = 1.0;
 constexpr int TenthFrames = 4410;
 
@@ -262,8 +262,11 @@ void BM_SolvaneTitle(benchmark::State& state) {
           ended ? QString() : QString("it did not end in %1 s").arg(deadlineMs / 1000));
     Check(state, "the sink's monitor hears the title's sound in at least 95 % of its tenths of a second",
           heard.Share >= SoundShareWanted ? QString() : "sound in " + SharePercent(heard.Share));
-    Check(state, "the monitor hears the title's sound as long as ffmpeg's decode lasts, within 0.3 s",
-          std::abs(heard.Seconds - Decode().Seconds) <= LengthSlackSeconds
+    // Gaps on a busy machine make the sound last longer (the share above counts them); it must not
+    // start late or end early.
+    Check(state,
+          "the monitor hears the title's sound for as long as ffmpeg's decode lasts, less 0.3 s at most",
+          heard.Seconds >= Decode().Seconds - LengthSlackSeconds
               ? QString()
               : QString("%1 s of sound, the decode %2 s").arg(heard.Seconds).arg(Decode().Seconds));
     Check(state, "the monitor hears the first stream's tone as loud as ffmpeg's decode, without the other",
