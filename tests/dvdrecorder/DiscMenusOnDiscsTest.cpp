@@ -179,7 +179,10 @@ TEST(SolvaneDiscMenusOnDiscs, TheChosenAudioLanguageIsWhatIsRecorded) {
     w.BuildAudioLanguageMenu();
     EXPECT_FALSE(Checked(Item(w.DVDAudioLanguage1, "English")));
     EXPECT_TRUE(Checked(Item(w.DVDAudioLanguage1, "French")));
-    rig.RunClock(500, 2);
+    // A choice is heard once the sound already decoded of the language left has played out:
+    // half a second ahead, and the stream left is decoded on for at most a second more
+    // while the chosen one's sound has not begun (at a title's start, half the time here).
+    rig.RunClock(1500, 2);
     rig.Record(1500);
     EXPECT_NEAR(RoughFrequency(rig.Recording(), 0.5, 0.9), 440, 20);
 
@@ -189,7 +192,7 @@ TEST(SolvaneDiscMenusOnDiscs, TheChosenAudioLanguageIsWhatIsRecorded) {
     int streams = 0, current = -1;
     ASSERT_TRUE(w.DVDGraph.Navigator().GetCurrentAudio(streams, current));
     EXPECT_EQ(current, 0);
-    rig.RunClock(500, 2);
+    rig.RunClock(1500, 2);
     rig.Record(1500);
     EXPECT_NEAR(RoughFrequency(rig.Recording(), 0.5, 0.9), 1000, 30);
     w.Stop1->trigger();
