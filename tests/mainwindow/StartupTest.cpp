@@ -358,7 +358,9 @@ TEST(Startup, ASessionsEndDuringAPlaylistsLoadSavesTheWholeList) {
     ::kill(pid_t(program.processId()), SIGTERM);
     write(QByteArrayView(data).sliced(half));
     ::close(pipe);
-    ASSERT_TRUE(program.waitForFinished(60000));
+    // The program still reads the rest, builds the list and saves it before it ends: a minute
+    // and more under a sanitizer on a busy machine. The test's own time limit bounds the wait.
+    ASSERT_TRUE(program.waitForFinished(-1));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     const auto saved = LoadPlaylistFile(list);
